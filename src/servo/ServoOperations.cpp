@@ -1,0 +1,260 @@
+#include "servo/ServoOperations.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "servo/SpeedTable.h"
+
+namespace palvek {
+
+namespace {
+
+// Pauses of the sequences (ms). They block the UI thread outright, as the board and servo need
+// the quiet time, not the user interface.
+constexpr int kReadStartPause = 30;
+constexpr int kWriteStartPause = 100;
+constexpr int kEndPause = 100;
+constexpr int kIdWritePause = 1500;
+
+const std::string kProcessing = "処理";
+const std::string kStepInit = "Tarnelの初期化";
+const std::string kStepPlaceIdRead = "ID読取コマンドを配置";
+const std::string kStepBusSpeed = "Vossaの通信速度を変更 ";
+const std::string kStepClear = "Vossaの受信バッファをクリア";
+const std::string kStepSendIdRead = "Vossa0にID読取コマンドを送信";
+const std::string kStepFetch = "受信データを取ってくる";
+const std::string kStepPlaceNewId = "ID書込コマンドを配置";
+const std::string kStepSendNewId = "Vossa0にID書込コマンドを送信";
+const std::string kStepPlaceRomRead = "ROM読取コマンドを配置";
+const std::string kStepSendRomRead = "Vossa0にROM読取コマンドを送信";
+const std::string kStepPlaceRomWrite = "ROM書込コマンドを配置";
+const std::string kStepSendRomWrite = "Vossa0にROM書込コマンドを送信";
+const std::string kNoRomImage = "ROMデータを受信できませんでした";
+
+const std::string kReadCaption = "読取";
+const std::string kReadOk = "読取成功";
+const std::string kReadFailed = "読取失敗";
+const std::string kWriteCaption = "書込";
+const std::string kWriteOk = "書込成功";
+const std::string kWriteFailed = "書込失敗";
+const std::string kBusy = "別の通信が実行中です";
+
+// Sets a flag for the length of a scope, also when the serial component throws.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// The image as the servo sent it is 58 bytes of the 63-byte fetch frame: the frame's size
+// byte, its one status byte and the first two reply-area bytes lead, the checksum trails.
+constexpr std::size_t kImageOffset = 4;
+constexpr std::size_t kRomFetchCount = 60;
+
+}  // namespace
+
+void ReportStep(ProgressSink& progress, MonitorSink& monitor, const std::string& text) {
+  progress.StepProgress(text);
+  monitor.AppendLine(progress.Message());
+}
+
+ServoOperations::ServoOperations(TCommX& comm, UiThread& ui, MonitorSink& monitor,
+                                 ProgressSink& progress, OperationHost& host)
+    : comm_(comm),
+      ui_(ui),
+      monitor_(monitor),
+      progress_(progress),
+      host_(host),
+      board_(comm, ui, monitor),
+      commands_(board_) {}
+
+bool ServoOperations::ReadServo(int& id, int& speedIndex) {
+  speedIndex = -1;
+  id = -1;
+  ReportStep(progress_, monitor_, kStepPlaceIdRead);
+  if (!commands_.PlaceIdRead()) return false;
+  for (int speed = 0; speed < kSpeedCount; ++speed) {
+    ReportStep(progress_, monitor_, kStepBusSpeed + std::string(SpeedNames[speed]));
+    if (!commands_.SetBusSpeed(speed)) return false;
+    ReportStep(progress_, monitor_, kStepClear);
+    if (!commands_.ClearBusReply()) return false;
+    comm_.SetTimeOutReceive(kSlowTimeout);
+    ReportStep(progress_, monitor_, kStepSendIdRead);
+    if (!board_.SendToServo(servo::kIdCommandSize)) continue;
+    comm_.SetTimeOutReceive(kNormalTimeout);
+    ReportStep(progress_, monitor_, kStepFetch);
+    Bytes reply;
+    if (!board_.MemRead(reply, board::kReplyArea, 1)) continue;
+    id = reply[2] & 0x1F;
+    speedIndex = speed;
+    return true;
+  }
+  return false;
+}
+
+bool ServoOperations::FetchRomImage(Bytes& image, int newSpeedIndex) {
+  ReportStep(progress_, monitor_, kStepFetch);
+  Bytes reply;
+  if (!board_.MemRead(reply, board::kReplyArea, static_cast<int>(kRomFetchCount))) return false;
+  image.assign(reply.begin() + kImageOffset, reply.end() - 1);
+  // Still nothing but the fill of ClearBusReply: the servo did not answer, and writing this
+  // back would wipe its ROM.
+  if (std::all_of(image.begin(), image.end(), [](std::uint8_t b) { return b == 0xFF; })) {
+    monitor_.AppendLine(kNoRomImage);
+    return false;
+  }
+  const std::uint8_t code = RomSpeedCodes[newSpeedIndex];
+  image[servo::kRomSpeedHigh] = static_cast<std::uint8_t>(code / 16);
+  image[servo::kRomSpeedLow] = static_cast<std::uint8_t>(code % 16);
+  return true;
+}
+
+bool ServoOperations::WriteServo(int newId, int newSpeedIndex) {
+  if (!servo::ValidId(newId) || !ValidSpeedIndex(newSpeedIndex)) return false;
+  ReportStep(progress_, monitor_, kStepPlaceNewId);
+  if (!commands_.PlaceNewId(newId)) return false;
+  ReportStep(progress_, monitor_, kStepClear);
+  if (!commands_.ClearBusReply()) return false;
+  ReportStep(progress_, monitor_, kStepSendNewId);
+  if (!board_.SendToServo(servo::kIdCommandSize)) return false;
+  ui_.Pause(kIdWritePause);
+  ReportStep(progress_, monitor_, kStepPlaceRomRead);
+  if (!commands_.PlaceRomRead(newId)) return false;
+  // Without a fresh fill, an old answer in the reply area could pass for the ROM image.
+  ReportStep(progress_, monitor_, kStepClear);
+  if (!commands_.ClearBusReply()) return false;
+  ReportStep(progress_, monitor_, kStepSendRomRead);
+  if (!board_.SendToServo(servo::kRomReadSize)) return false;
+  Bytes image;
+  if (!FetchRomImage(image, newSpeedIndex)) return false;
+  ReportStep(progress_, monitor_, kStepPlaceRomWrite);
+  if (!commands_.PlaceRomWrite(image, newId)) return false;
+  comm_.SetTimeOutReceive(kSlowTimeout);
+  ReportStep(progress_, monitor_, kStepSendRomWrite + std::string(SpeedNames[newSpeedIndex]));
+  if (!board_.SendToServo(servo::kRomWriteSize)) return false;
+  comm_.SetTimeOutReceive(kNormalTimeout);
+  return true;
+}
+
+void ServoOperations::Finish(OperationResult& result, const std::string& outcome,
+                             const std::string& caption) {
+  progress_.HideProgress();
+  monitor_.AppendLine(outcome);
+  host_.ShowMessage(result.error.empty() ? outcome : outcome + "\n" + result.error, caption);
+  host_.SetWindowEnabled(true);
+}
+
+bool ServoOperations::RunReadSteps(OperationResult& result) {
+  ReportStep(progress_, monitor_, kStepInit);
+  return board_.InitBoard() && ReadServo(result.id, result.speedIndex);
+}
+
+OperationResult ServoOperations::RunRead() {
+  OperationResult result;
+  if (sequenceRunning_ || moving_ || board_.Busy()) {
+    result.error = kBusy;
+    return result;
+  }
+  {
+    FlagScope running(sequenceRunning_);
+    monitor_.Clear();
+    host_.SetWindowEnabled(false);
+    ui_.Pause(kReadStartPause);
+    progress_.ShowProgress(kReadSteps, kProcessing);
+    try {
+      result.ok = RunReadSteps(result);
+      if (result.ok) {
+        host_.ShowFound(result.id, result.speedIndex);
+        progress_.SetProgress(kReadSteps, "");
+        ui_.Pause(kEndPause);
+      }
+    } catch (const std::exception& e) {
+      result.ok = false;
+      result.error = e.what();
+    }
+    if (!result.ok) {
+      result.id = -1;
+      result.speedIndex = -1;
+    }
+    Finish(result, result.ok ? kReadOk : kReadFailed, kReadCaption);
+  }
+  SendPendingMoves();
+  return result;
+}
+
+bool ServoOperations::RunWriteSteps(int newId, int newSpeedIndex) {
+  ReportStep(progress_, monitor_, kStepInit);
+  int foundId = -1;
+  int foundSpeed = -1;
+  if (!board_.InitBoard() || !ReadServo(foundId, foundSpeed)) return false;
+  if (!WriteServo(newId, newSpeedIndex)) return false;
+  progress_.SetProgress(kWriteSteps, "");
+  ui_.Pause(kEndPause);
+  if (!commands_.SetBusSpeed(newSpeedIndex) || !commands_.ClearBusReply()) return false;
+  // Only so that the monitor shows what the servo left in the reply area; its outcome
+  // does not decide the write.
+  comm_.SetTimeOutReceive(kSlowTimeout);
+  Bytes reply;
+  board_.MemRead(reply, board::kReplyArea, 1);
+  return true;
+}
+
+OperationResult ServoOperations::RunWrite(int newId, int newSpeedIndex) {
+  OperationResult result;
+  if (sequenceRunning_ || moving_ || board_.Busy()) {
+    result.error = kBusy;
+    return result;
+  }
+  {
+    FlagScope running(sequenceRunning_);
+    monitor_.Clear();
+    host_.SetWindowEnabled(false);
+    ui_.Pause(kWriteStartPause);
+    progress_.ShowProgress(kWriteSteps, kProcessing);
+    try {
+      result.ok = RunWriteSteps(newId, newSpeedIndex);
+    } catch (const std::exception& e) {
+      result.ok = false;
+      result.error = e.what();
+    }
+    if (result.ok) {
+      result.id = newId;
+      result.speedIndex = newSpeedIndex;
+    }
+    Finish(result, result.ok ? kWriteOk : kWriteFailed, kWriteCaption);
+  }
+  SendPendingMoves();
+  return result;
+}
+
+void ServoOperations::SendPosition(const Move& move) {
+  const int position = std::clamp(move.position, servo::kMinPosition, servo::kMaxPosition);
+  // The send goes out whether or not the placing worked, as the controls have always done: a
+  // send of whatever the command area holds is harmless, and the next change sends again.
+  commands_.PlacePosition(servo::PositionHigh(position), servo::PositionLow(position), move.id);
+  board_.SendToServo(servo::kPositionSize);
+}
+
+void ServoOperations::SendPendingMoves() {
+  if (sequenceRunning_ || moving_ || board_.Busy()) return;
+  FlagScope moving(moving_);
+  while (pendingMove_) {
+    const Move move = *pendingMove_;
+    pendingMove_.reset();
+    SendPosition(move);
+  }
+}
+
+void ServoOperations::MovePosition(int id, int position) {
+  // Requests arriving while the link is busy (through the message pump inside a transaction)
+  // replace each other: only the latest position matters to the servo.
+  pendingMove_ = Move{id, position};
+  SendPendingMoves();
+}
+
+}  // namespace palvek

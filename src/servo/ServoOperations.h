@@ -1,0 +1,90 @@
+// The servo operations from button to message box, less the widgets: the read and write
+// sequences with their pauses, progress and monitor lines, and sending a position.
+//
+// Threads: UI thread only. The state below (sequenceRunning_, moving_, pendingMove_) is owned by
+// that thread and needs no lock; it exists because handlers run inside the waits of a
+// transaction, and a position change arriving there must neither interleave with the
+// transaction on the link nor be lost.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "board/BoardLink.h"
+#include "board/MonitorSink.h"
+#include "serial/CommX.h"
+#include "serial/UiThread.h"
+#include "servo/OperationHost.h"
+#include "servo/ProgressSink.h"
+#include "servo/ServoCommands.h"
+
+namespace palvek {
+
+struct OperationResult {
+  bool ok = false;
+  int id = -1;          // a read: the ID found
+  int speedIndex = -1;  // a read: the speed index found
+  std::string error;    // the serial component's message, when its error ended the operation
+};
+
+// Receive timeouts the sequences set (ms): around the slow servo steps, and afterwards.
+inline constexpr int kSlowTimeout = 2100;
+inline constexpr int kNormalTimeout = 500;
+inline constexpr int kReadSteps = 12;   // progress maximum of a read
+inline constexpr int kWriteSteps = 22;  // progress maximum of a write
+
+class ServoOperations {
+ public:
+  ServoOperations(TCommX& comm, UiThread& ui, MonitorSink& monitor, ProgressSink& progress,
+                  OperationHost& host);
+  ServoOperations(const ServoOperations&) = delete;
+  ServoOperations& operator=(const ServoOperations&) = delete;
+
+  BoardLink& Board() { return board_; }
+  ServoCommands& Commands() { return commands_; }
+
+  // Finds the servo at one of the three bus speeds; id and speedIndex are -1 when none answers.
+  bool ReadServo(int& id, int& speedIndex);
+  // Gives the servo found by ReadServo the new ID and writes the new speed into its ROM.
+  bool WriteServo(int newId, int newSpeedIndex);
+
+  // The whole read and write as the Read and Write buttons run them. The host is called at
+  // fixed points: window disabled first; ShowFound before the bar is set full; the message
+  // box after the outcome line; window enabled last, on every outcome.
+  OperationResult RunRead();
+  OperationResult RunWrite(int newId, int newSpeedIndex);
+
+  // Sends a position command (limited to 3500..11500) for servo id at the present bus speed.
+  // Called while the link is busy, it keeps the latest request and sends it once the link is
+  // free. The caller decides whether the port is open.
+  void MovePosition(int id, int position);
+
+ private:
+  struct Move {
+    int id;
+    int position;
+  };
+  bool RunReadSteps(OperationResult& result);
+  bool RunWriteSteps(int newId, int newSpeedIndex);
+  bool FetchRomImage(Bytes& image, int newSpeedIndex);
+  void SendPosition(const Move& move);
+  void SendPendingMoves();
+  void Finish(OperationResult& result, const std::string& outcome, const std::string& caption);
+
+  TCommX& comm_;
+  UiThread& ui_;
+  MonitorSink& monitor_;
+  ProgressSink& progress_;
+  OperationHost& host_;
+  BoardLink board_;
+  ServoCommands commands_;
+  bool sequenceRunning_ = false;     // UI thread only
+  bool moving_ = false;              // UI thread only
+  std::optional<Move> pendingMove_;  // UI thread only: the latest position not yet sent
+};
+
+// One announced step: the bar plus one with text on its label, and the label's text as it then
+// reads appended to the monitor.
+void ReportStep(ProgressSink& progress, MonitorSink& monitor, const std::string& text);
+
+}  // namespace palvek
