@@ -1,0 +1,40 @@
+// The rule that turns the system's port names into the items of a port list: "OFF" first, then
+// the names in a stable order, and the item to select so that the user's choice survives a
+// rebuild. Pure: no I/O, so the GUI and the command-line tool list ports identically.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace palvek {
+
+struct PortListing {
+  std::vector<std::string> items;  // items[0] == "OFF"
+  int selected = -1;               // index into items; always valid after BuildPortList
+};
+
+// names: the system's port names in enumeration order. remembered: the text of the item that was
+// selected before the rebuild ("" if none); it is looked up ignoring letter case, and "OFF" is
+// selected when it is not found. Empty names are left out; duplicates are kept.
+//
+// Order (see ComPortCompare): names of the form COM<number> first, by number; then every other
+// name in natural order.
+PortListing BuildPortList(const std::vector<std::string>& names, const std::string& remembered);
+
+// Compares list[first] with list[second]: negative, 0 or positive like a three-way comparison.
+// - Two COM<number> names ("COM" in any case, then only decimal digits that fit a port number):
+//   by number, so COM2 < COM10 and COM3 == COM03 (equal numbers keep their listed order).
+// - A COM<number> name sorts before any other name.
+// - Other names (paths, "COMX", ...): natural order: runs of digits compare by value, all other
+//   text byte by byte, so /dev/ttyS2 < /dev/ttyS10 < /dev/ttyUSB0; names that differ only in
+//   leading zeros fall back to plain text order.
+// Any name is accepted; no name can make the comparison fail.
+int ComPortCompare(const std::vector<std::string>& list, int first, int second);
+
+// The port number of a COM<n> name ("COM" in any case, then decimal digits only, at most
+// INT32_MAX); nullopt for any other name.
+std::optional<std::int32_t> ComPortNumber(const std::string& name);
+
+}  // namespace palvek

@@ -1,0 +1,27 @@
+// The system-independent half of SerialPorts.h; ListSystemPorts lives in the system's folder.
+#include "ports/SerialPorts.h"
+
+#include "ports/PortList.h"
+
+namespace palvek {
+
+std::optional<PortTarget> PortTargetForItem(const std::string& item) {
+  if (item.empty() || item == "OFF") return std::nullopt;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  const bool comName =
+      item.size() >= 3 && lower(item[0]) == 'c' && lower(item[1]) == 'o' && lower(item[2]) == 'm';
+  if (comName) {
+    auto no = ComPortNumber(item);
+    if (!no) return std::nullopt;
+    PortTarget t;
+    t.portNo = *no;
+    t.displayName = "COM" + std::to_string(*no);
+    return t;
+  }
+  PortTarget t;
+  t.devicePath = item;
+  t.displayName = item;
+  return t;
+}
+
+}  // namespace palvek

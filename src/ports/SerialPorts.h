@@ -1,0 +1,32 @@
+// The system's serial ports, and how an item of the port list is opened.
+// ListSystemPorts has one implementation per system, chosen by the build.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace palvek {
+
+struct SerialPort {
+  std::string name;         // as listed and shown: "COM3" / "/dev/ttyUSB0"
+  std::string description;  // maker, product, serial number; may be empty
+};
+
+// nullopt when the system's list cannot be read at all; otherwise in enumeration order.
+std::optional<std::vector<SerialPort>> ListSystemPorts();
+
+// How a list item is opened: COM<n> names through PortNo (leading zeros allowed: "COM03" opens
+// port 3, shown as "COM3"); any other name as a device path, shown as listed.
+struct PortTarget {
+  std::int32_t portNo = 0;  // used when devicePath is empty
+  std::string devicePath;   // empty for COM<n> names
+  std::string displayName;
+};
+
+// nullopt when the item can't be opened: "OFF", empty, or COM followed by something that is no
+// whole number ("COMX", "COM-1", "COM 3").
+std::optional<PortTarget> PortTargetForItem(const std::string& item);
+
+}  // namespace palvek

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "ports/linux/SysfsPorts.h"
+
+namespace palvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small sysfs tree: class/tty/<name>/device links into devices/, as the kernel lays it out.
+class SysfsPortsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("palvek-sysfs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "class" / "tty");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text << "\n";
+  }
+  // A tty; device is relative to devices/ ("" for none), driver the bound driver ("" for none).
+  void AddTty(const std::string& name, const std::string& device, const std::string& driver) {
+    fs::path dir = root_ / "class" / "tty" / name;
+    fs::create_directories(dir);
+    if (device.empty()) return;
+    fs::path dev = root_ / "devices" / device;
+    fs::create_directories(dev);
+    fs::create_directory_symlink(dev, dir / "device");
+    if (!driver.empty()) {
+      fs::create_directories(root_ / "bus" / driver);
+      fs::create_directory_symlink(root_ / "bus" / driver, dev / "driver");
+    }
+  }
+  std::map<std::string, std::string> List(const UartProbe& probe) {
+    auto ports = ListSysfsPorts(root_.string(), "/dev", probe);
+    EXPECT_TRUE(ports.has_value());
+    std::map<std::string, std::string> byName;
+    for (const auto& p : ports.value_or(std::vector<SerialPort>{})) byName[p.name] = p.description;
+    return byName;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(SysfsPortsTest, ListsRealDevicesOnlyWithUsbDescriptions) {
+  AddTty("tty0", "", "");
+  AddTty("ptmx", "", "");
+  AddTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0", "ftdi_sio");
+  Write(root_ / "devices/usb1/1-1/idVendor", "1234");
+  Write(root_ / "devices/usb1/1-1/manufacturer", "Acme");
+  Write(root_ / "devices/usb1/1-1/product", "USB Serial");
+  Write(root_ / "devices/usb1/1-1/serial", "A1B2");
+  AddTty("ttyACM0", "usb1/1-2/1-2:1.0", "cdc_acm");
+  Write(root_ / "devices/usb1/1-2/idVendor", "5678");
+  Write(root_ / "devices/usb1/1-2/product", "Board");
+  AddTty("ttyAMA0", "platform/serial0", "uart-pl011");
+
+  auto ports = List([](const std::string&) { return std::optional<bool>(true); });
+  const std::map<std::string, std::string> expected{
+      {"/dev/ttyUSB0", "Acme USB Serial A1B2"}, {"/dev/ttyACM0", "Board"}, {"/dev/ttyAMA0", ""}};
+  EXPECT_EQ(ports, expected);
+}
+
+TEST_F(SysfsPortsTest, LegacyPortsOnlyWhereAUartAnswers) {
+  AddTty("ttyS0", "platform/serial8250/tty/ttyS0", "serial8250");
+  AddTty("ttyS1", "platform/serial8250/tty/ttyS1", "serial8250");
+  AddTty("ttyS2", "pnp/00:05/tty/ttyS2", "");
+  AddTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0", "ftdi_sio");
+  std::vector<std::string> probed;
+  auto ports = List([&](const std::string& path) -> std::optional<bool> {
+    probed.push_back(path);
+    if (path == "/dev/ttyS0") return true;
+    if (path == "/dev/ttyS1") return false;
+    return std::nullopt;  // cannot be told: left out, no error
+  });
+  EXPECT_EQ(ports.size(), 2u);
+  EXPECT_TRUE(ports.count("/dev/ttyS0"));
+  EXPECT_TRUE(ports.count("/dev/ttyUSB0"));
+  std::sort(probed.begin(), probed.end());
+  EXPECT_EQ(probed, (std::vector<std::string>{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2"}));
+}
+
+TEST_F(SysfsPortsTest, UnreadableListIsNoList) {
+  EXPECT_FALSE(ListSysfsPorts((root_ / "absent").string(), "/dev", nullptr).has_value());
+}
+
+TEST(SystemPortsTest, ListingThisMachineDoesNotFail) {
+  // Whatever the machine has; it must answer without error where sysfs exists.
+  if (!fs::exists("/sys/class/tty")) GTEST_SKIP() << "no sysfs";
+  auto ports = ListSystemPorts();
+  ASSERT_TRUE(ports.has_value());
+  for (const auto& p : *ports) EXPECT_EQ(p.name.rfind("/dev/", 0), 0u) << p.name;
+}
+
+}  // namespace
+}  // namespace palvek
