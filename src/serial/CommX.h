@@ -1,0 +1,206 @@
+// The serial port component: one port with settable line settings, output through a transmit
+// worker, timed reads on the caller's thread and line-event notifications.
+//
+// Threads: every public operation runs on the UI thread (the thread behind the UiThread given
+// to the constructor). An open port has two workers of its own, the transmit worker and the
+// line-event worker; they reach the UI thread only through UiThread::Send, and OnReceive,
+// OnBreak and OnError always run on the UI thread. After Close returns no worker is left.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "serial/Bytes.h"
+#include "serial/CommDevice.h"
+#include "serial/UiThread.h"
+
+namespace palvek {
+
+enum TCommParityBits { cpbNone, cpbOdd, cpbEven };
+enum TCommStopBits { csb1, csb1p5, csb2 };
+enum TCommFlowCtrls { cfcRtsCts, cfcDtrDsr, cfcXonXoff, cfcHalfHigh, cfcHalfLow, cfcNone };
+enum TCommLanguage { clJapanese, clEnglish };
+
+// Raised for configuration and start-up failures; what() is the UTF-8 message in the
+// component's language.
+class ECommError : public std::runtime_error {
+ public:
+  explicit ECommError(const std::string& message) : std::runtime_error(message) {}
+};
+
+class TCustomCommX;
+class TCommTransThread;
+class TCommReceiveThread;
+
+using TCommReceiveEvent = std::function<void(TCustomCommX& Sender, std::int32_t ReceiveSize)>;
+using TCommBreakEvent = std::function<void(TCustomCommX& Sender)>;
+using TCommErrEvent = std::function<void(TCustomCommX& Sender, std::int32_t ErrorState)>;
+
+// Opens a device path exclusively; nullptr when absent or in use. Backends provide the default.
+using DeviceOpener = std::function<std::unique_ptr<CommDevice>(const std::string& path)>;
+DeviceOpener DefaultDeviceOpener();
+// "\\.\COMn" on Windows; "/dev/ttyS<n-1>" on POSIX.
+std::string DevicePathForPort(std::int32_t portNo);
+
+// Message numbers shared by the transmit worker's queue and the notification procedure.
+inline constexpr std::uint32_t WM_COMMTRANS = 0x500;
+inline constexpr std::uint32_t WM_COMMWAKE = 0x501;
+inline constexpr std::uint32_t WM_COMMRECEIVE = 0x500;
+inline constexpr std::uint32_t WM_COMMBREAK = 0x501;
+inline constexpr std::uint32_t WM_COMMERROR = 0x502;
+
+// Overrun, parity and framing: the only line errors ever reported.
+inline constexpr std::uint32_t kReportedLineErrors = 0x0E;
+
+// Blocks handed to the transmit worker and not yet finished, at most.
+inline constexpr std::int32_t kMaxQueuedBlocks = 32;
+
+// 1000 div (bitRate div 10) + 1: one character's time on the line, in whole milliseconds.
+std::int32_t CharacterTimeMs(std::int32_t bitRate);
+
+class TCustomCommX {
+ public:
+  static constexpr std::uint32_t kInvalidHandle = 0xFFFFFFFFu;
+
+  explicit TCustomCommX(UiThread& ui, DeviceOpener opener = DefaultDeviceOpener());
+  virtual ~TCustomCommX();  // closes an open port
+  TCustomCommX(const TCustomCommX&) = delete;
+  TCustomCommX& operator=(const TCustomCommX&) = delete;
+
+  void Open();
+  void Close();
+  void StartThreads();
+  void ApplyTimeOuts();
+  void ApplyBufLen();
+  void PurgeReceive();
+  std::int32_t ReceiveCount();
+  void SetRts(bool value);
+  void SetDtr(bool value);
+
+  virtual bool Write(const void* Buffer, std::int32_t Count);
+  bool WriteText(const Bytes& S);
+  void PurgeTrans();
+  virtual std::int32_t Read(void* Buffer, std::int32_t Count);
+
+  std::int32_t PortNo() const { return portNo_; }
+  void SetPortNo(std::int32_t value);
+  // Device path to open; empty (the default) means DevicePathForPort(PortNo). Setter behaves as
+  // SetPortNo's (close and reopen when open). Lets Linux ports be opened by their /dev path.
+  const std::string& DevicePath() const { return devicePath_; }
+  void SetDevicePath(const std::string& value);
+  std::int32_t BitRate() const { return bitRate_; }
+  void SetBitRate(std::int32_t value);
+  std::int32_t CharSize() const { return charSize_; }
+  void SetCharSize(std::int32_t value);
+  TCommParityBits ParityBit() const { return parityBit_; }
+  void SetParityBit(TCommParityBits value);
+  TCommStopBits StopBit() const { return stopBit_; }
+  void SetStopBit(TCommStopBits value);
+  TCommFlowCtrls FlowCtrl() const { return flowCtrl_.load(std::memory_order_relaxed); }
+  void SetFlowCtrl(TCommFlowCtrls value);
+  std::int32_t TimeOutTrans() const { return timeOutTrans_; }
+  void SetTimeOutTrans(std::int32_t value);
+  std::int32_t TimeOutReceive() const { return timeOutReceive_; }
+  void SetTimeOutReceive(std::int32_t value);
+  char XonChar() const { return xonChar_; }
+  void SetXonChar(char value);
+  char XoffChar() const { return xoffChar_; }
+  void SetXoffChar(char value);
+  std::int32_t BufLenTrans() const { return bufLenTrans_; }
+  void SetBufLenTrans(std::int32_t value);
+  std::int32_t BufLenReceive() const { return bufLenReceive_; }
+  void SetBufLenReceive(std::int32_t value);
+  TCommLanguage Language() const { return language_; }
+  void SetLanguage(TCommLanguage value) { language_ = value; }
+  std::uint32_t Handle() const { return handle_; }  // kInvalidHandle while closed
+  bool IsOpen() const { return handle_ != kInvalidHandle; }
+
+  TCommReceiveEvent OnReceive;
+  TCommBreakEvent OnBreak;
+  TCommErrEvent OnError;
+
+  // For inspection (tests, diagnostics): the line-settings record as last applied, and the
+  // transmit counters. Both read on the UI thread.
+  const CommLineSettings& LineSettings() const { return dcb_; }
+  std::int32_t PendingByteCount();
+  std::int32_t QueuedBlockCount();
+  // The transmit worker's character time in ms; 0 when there is no worker.
+  std::int32_t TransCharacterTime() const;
+
+ private:
+  friend class TCommTransThread;
+  friend class TCommReceiveThread;
+
+  enum class Failure;
+  [[noreturn]] void Raise(Failure failure) const;
+  void ApplyState(Failure failure);
+  void TearDownAfterFailedOpen();
+  void StopWorkers();
+
+  // Worker side: deliver a notification on the UI thread and wait until it has been handled.
+  void SendNotification(std::uint32_t message, std::uint32_t lParam);
+  // Runs on the UI thread: turns a notification into OnReceive / OnBreak / OnError.
+  void NotificationProc(std::uint32_t message, std::uint32_t lParam);
+  // Collects the line errors and reports overrun, parity and framing (any thread).
+  void ReportLineErrors();
+  // While the UI thread waits for a worker without its message loop: lets a worker's pending
+  // notification through so that neither waits for the other.
+  void LetNotificationsThrough();
+  // Transmit worker side: a block has been written or discarded.
+  void FinishBlock(std::int32_t length);
+
+  // Fixed at construction.
+  UiThread& ui_;
+  DeviceOpener opener_;
+
+  // UI thread: the device exists exactly while the port is open (and until Close has joined the
+  // workers, which use it through their own pointer meanwhile).
+  std::unique_ptr<CommDevice> device_;
+  std::unique_ptr<TCommTransThread> transThread_;
+  std::unique_ptr<TCommReceiveThread> receiveThread_;
+  std::uint32_t handle_ = kInvalidHandle;
+  std::uint32_t nextHandle_ = 1;
+  bool closing_ = false;
+
+  // Properties: written on the UI thread. FlowCtrl is also read by the transmit worker.
+  std::int32_t portNo_ = 1;
+  std::string devicePath_;
+  std::int32_t bitRate_ = 9600;
+  std::int32_t charSize_ = 8;
+  TCommParityBits parityBit_ = cpbNone;
+  TCommStopBits stopBit_ = csb1;
+  std::atomic<TCommFlowCtrls> flowCtrl_{cfcRtsCts};
+  std::int32_t timeOutTrans_ = 3000;
+  std::int32_t timeOutReceive_ = 3000;
+  char xonChar_ = 17;
+  char xoffChar_ = 19;
+  std::int32_t bufLenTrans_ = 2048;
+  std::int32_t bufLenReceive_ = 2048;
+  TCommLanguage language_ = clJapanese;
+  CommLineSettings dcb_;  // UI thread
+
+  // The write lock: held while a write is issued or output is purged. Never held together with
+  // queueLock_.
+  std::mutex writeLock_;
+  // The queue lock guards the two counters; queueChanged_ is signalled whenever they fall.
+  std::mutex queueLock_;
+  std::condition_variable queueChanged_;
+  std::int32_t pendingBytes_ = 0;  // guarded by queueLock_
+  std::int32_t queuedBlocks_ = 0;  // guarded by queueLock_
+
+  // Worker notifications that are waiting for the UI thread (any thread; atomic).
+  std::atomic<int> sendsInFlight_{0};
+};
+
+class TCommX : public TCustomCommX {
+ public:
+  using TCustomCommX::TCustomCommX;
+};
+
+}  // namespace palvek

@@ -1,0 +1,63 @@
+#include "serial/PlainUiThread.h"
+
+#include <exception>
+
+namespace palvek {
+
+struct PlainUiThread::Pending {
+  std::function<void()> task;
+  bool done = false;
+};
+
+PlainUiThread::PlainUiThread() : owner_(std::this_thread::get_id()) {}
+
+void PlainUiThread::ProcessMessages() {
+  for (;;) {
+    Pending* next = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (queue_.empty()) return;
+      next = queue_.front();
+      queue_.pop_front();
+    }
+    // The sender waits until done, whatever the task does; an exception belongs to this thread.
+    std::exception_ptr failure;
+    try {
+      next->task();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      next->done = true;
+    }
+    finished_.notify_all();
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+void PlainUiThread::Send(std::function<void()> task) {
+  if (OnUiThread()) {
+    task();
+    return;
+  }
+  Pending pending{std::move(task)};
+  std::unique_lock<std::mutex> guard(lock_);
+  queue_.push_back(&pending);
+  arrived_.notify_all();
+  finished_.wait(guard, [&] { return pending.done; });
+}
+
+void PlainUiThread::Pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void PlainUiThread::WaitAndProcess(std::chrono::milliseconds timeout) {
+  {
+    std::unique_lock<std::mutex> guard(lock_);
+    arrived_.wait_for(guard, timeout, [&] { return !queue_.empty(); });
+  }
+  ProcessMessages();
+}
+
+}  // namespace palvek
