@@ -1,6 +1,6 @@
 #include "servo/ServoCommands.h"
 
-#include <utility>
+#include <algorithm>
 
 #include "servo/SpeedTable.h"
 
@@ -25,8 +25,9 @@ Bytes RomReadCommand(int id) {
 }
 
 Bytes RomWriteCommand(int id, const Bytes& image) {
-  Bytes command{First(0xC0, id), 0x00};
-  command.insert(command.end(), image.begin(), image.end());
+  Bytes command(2 + image.size());
+  command[0] = First(0xC0, id);
+  std::copy(image.begin(), image.end(), command.begin() + 2);
   return command;
 }
 

@@ -1,0 +1,41 @@
+// A PlainUiThread that can run a handler inside the next ProcessMessages calls, the way a GUI
+// event arrives while a transaction waits for its reply. Also counts the pauses asked for.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "serial/PlainUiThread.h"
+
+namespace palvek::test {
+
+class HookedUiThread : public UiThread {
+ public:
+  void ProcessMessages() override {
+    inner_.ProcessMessages();
+    if (hooks_.empty() || inHook_) return;
+    auto hook = std::move(hooks_.front());
+    hooks_.pop_front();
+    inHook_ = true;  // a hook's own transactions pump too; they must not run the next hook
+    hook();
+    inHook_ = false;
+  }
+  void Send(std::function<void()> task) override { inner_.Send(std::move(task)); }
+  void Pause(int ms) override {
+    pauses.push_back(ms);
+    inner_.Pause(ms);
+  }
+
+  // Runs hook inside a later ProcessMessages, one hook per call, in order.
+  void RunInsidePump(std::function<void()> hook) { hooks_.push_back(std::move(hook)); }
+
+  std::vector<int> pauses;
+
+ private:
+  PlainUiThread inner_;
+  std::deque<std::function<void()>> hooks_;
+  bool inHook_ = false;
+};
+
+}  // namespace palvek::test
