@@ -32,9 +32,8 @@ class RecordingMonitor : public MonitorSink {
   // Lines that are not frame lines (">" sent, "<" received).
   std::vector<std::string> TextLines() const {
     std::vector<std::string> out;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(out), [](const std::string& l) {
-      return l.empty() || (l[0] != '>' && l[0] != '<');
-    });
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(out),
+                 [](const std::string& l) { return l.empty() || (l[0] != '>' && l[0] != '<'); });
     return out;
   }
   std::vector<std::string> FrameLines(char marker) const {
