@@ -28,6 +28,7 @@ class RecordingMonitor : public MonitorSink {
   void AppendLine(const std::string& line) override {
     lines.push_back(line);
     Note("monitor:" + line);
+    if (onLine) onLine(line);
   }
   // Lines that are not frame lines (">" sent, "<" received).
   std::vector<std::string> TextLines() const {
@@ -45,6 +46,8 @@ class RecordingMonitor : public MonitorSink {
 
   std::vector<std::string> lines;
   int clears = 0;
+  // Runs after each line is recorded: lets a test act at an exact point of a sequence.
+  std::function<void(const std::string&)> onLine;
 
  private:
   void Note(const std::string& entry) {

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "board/BoardLink.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/SimLink.h"
+
+namespace palvek {
+namespace {
+
+using sim::Fault;
+
+constexpr int kMemRead = 0x20;
+constexpr int kMemWrite = 0x02;
+const Bytes kReadOneAtReply = {0x0A, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x04, 0x01, 0x2F};
+const std::string kReadOneLine = "> 0A 00 20 00 00 00 00 04 01 2F";
+
+sim::SimOptions BoardAt(int rate) {
+  sim::SimOptions options;
+  options.boardRate = rate;
+  return options;
+}
+
+class BoardLinkTest : public ::testing::Test {
+ protected:
+  // Short receive timeout: these tests wait for many missing replies.
+  test::SimLink link{BoardAt(1250000), 200};
+  test::RecordingMonitor monitor;
+  BoardLink board{link.comm, link.ui, monitor};
+};
+
+TEST_F(BoardLinkTest, TransactOutcomes) {
+  // A good reply first: the failing cases are derived from it.
+  Bytes good = kReadOneAtReply;
+  int length = 4;
+  ASSERT_TRUE(board.Transact(good, length));
+  ASSERT_EQ(good.size(), 4u);
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(good[2], link.sim.Memory(0x0400));
+  EXPECT_EQ(monitor.lines,
+            (std::vector<std::string>{kReadOneLine, "<" + BoardLink::HexText(good)}));
+
+  Bytes wrongSum = good;
+  wrongSum.back() = static_cast<std::uint8_t>(wrongSum.back() + 1);
+  const Bytes shortReply(good.begin(), good.end() - 1);
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool closePort;
+    int length;
+    Bytes received;
+  };
+  const Case cases[] = {
+      {"wrong checksum", Fault::WrongChecksum, false, 4, wrongSum},
+      {"one byte short", Fault::ShortByOne, false, 3, shortReply},
+      {"nothing", Fault::Silent, false, 0, {}},
+      {"port closed", Fault::None, true, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.sim.ClearFaults();
+    if (c.fault != Fault::None) link.sim.SetFault(c.fault, kMemRead, 1);
+    if (c.closePort) link.comm.Close();
+    monitor.lines.clear();
+    Bytes frame = kReadOneAtReply;
+    int expected = 4;
+    EXPECT_FALSE(board.Transact(frame, expected));
+    EXPECT_TRUE(frame.empty());
+    EXPECT_EQ(expected, c.length);
+    EXPECT_EQ(monitor.lines,
+              (std::vector<std::string>{kReadOneLine, "<" + BoardLink::HexText(c.received)}));
+  }
+}
+
+TEST_F(BoardLinkTest, NoReplyExpectedReadsNothing) {
+  Bytes frame = kReadOneAtReply;
+  int expected = 0;
+  EXPECT_TRUE(board.Transact(frame, expected));
+  EXPECT_EQ(frame, kReadOneAtReply);
+  EXPECT_EQ(expected, 0);
+  EXPECT_EQ(monitor.lines, std::vector<std::string>{kReadOneLine});
+}
+
+TEST_F(BoardLinkTest, SecondTransactionInsideTheWaitIsRefused) {
+  bool innerOk = true;
+  int innerLength = 0;
+  link.ui.RunInsidePump([&] {
+    Bytes inner = kReadOneAtReply;
+    innerLength = 4;
+    innerOk = board.Transact(inner, innerLength);
+    EXPECT_TRUE(inner.empty());
+  });
+  Bytes outer = kReadOneAtReply;
+  int length = 4;
+  EXPECT_TRUE(board.Transact(outer, length));
+  EXPECT_FALSE(innerOk);
+  EXPECT_EQ(innerLength, -1);
+  EXPECT_EQ(link.HostFrames().size(), 1u);  // the refused one never reached the line
+  EXPECT_EQ(monitor.lines.size(), 2u);
+  EXPECT_FALSE(board.Busy());
+}
+
+TEST_F(BoardLinkTest, MemoryCommands) {
+  Bytes data{0x40};
+  EXPECT_TRUE(board.MemWrite(data, 0x0001));
+  EXPECT_EQ(data.size(), 4u);
+  EXPECT_EQ(link.sim.Memory(0x0001), 0x40);
+  EXPECT_EQ(monitor.lines.front(), "> 08 00 02 01 00 00 40 4B");
+
+  Bytes reply{0x99};
+  EXPECT_TRUE(board.MemRead(reply, 0x0400, 1));
+  ASSERT_EQ(reply.size(), 4u);
+  EXPECT_EQ(reply[2], link.sim.Memory(0x0400));
+
+  monitor.lines.clear();
+  EXPECT_TRUE(board.SendToServo(4));
+  EXPECT_EQ(monitor.lines.front(), "> 09 0E 00 04 00 03 00 04 22");
+}
+
+TEST_F(BoardLinkTest, SendNeedsTheAcknowledge) {
+  // The same complete, well-summed reply satisfies a memory write but not a send.
+  link.sim.SetFault(Fault::NonAcknowledge);
+  Bytes data{0x00};
+  EXPECT_TRUE(board.MemWrite(data, 0x0001));
+  EXPECT_FALSE(board.SendToServo(4));
+}
+
+TEST_F(BoardLinkTest, FailuresLeaveTheStringEmpty) {
+  link.sim.SetFault(Fault::Silent);
+  Bytes data{0x01, 0x02};
+  EXPECT_FALSE(board.MemWrite(data, 0x0300));
+  EXPECT_TRUE(data.empty());
+  Bytes reply{0x01};
+  EXPECT_FALSE(board.MemRead(reply, 0x0400, 1));
+  EXPECT_TRUE(reply.empty());
+}
+
+TEST(BoardInit, FindsTheBoardAtEachRate) {
+  const int rates[] = {115200, 625000, 1250000};
+  for (int tried = 0; tried < 3; ++tried) {
+    SCOPED_TRACE(rates[tried]);
+    test::SimLink link{BoardAt(rates[tried]), 200};
+    test::RecordingMonitor monitor;
+    BoardLink board{link.comm, link.ui, monitor};
+    EXPECT_TRUE(board.InitBoard());
+    EXPECT_EQ(link.comm.BitRate(), 1250000);
+
+    const auto frames = link.HostFrames();
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(tried + 2));
+    for (int i = 0; i <= tried; ++i) {
+      EXPECT_EQ(frames[i].lineRate, rates[i]);
+      EXPECT_EQ(BoardLink::HexText(frames[i].frame), " 0A 00 20 00 00 00 00 00 02 2C");
+    }
+    // The configuration goes out at the rate that answered.
+    EXPECT_EQ(frames.back().lineRate, rates[tried]);
+    EXPECT_EQ(BoardLink::HexText(frames.back().frame),
+              " 13 00 02 00 00 00 80 00 00 00 00 00 00 00 00 00 00 00 95");
+  }
+}
+
+TEST(BoardInit, FailuresStillEndAtTheWorkRate) {
+  {
+    SCOPED_TRACE("silent board");
+    test::SimLink link{BoardAt(115200), 200};
+    link.sim.SetFault(Fault::Silent);
+    test::RecordingMonitor monitor;
+    BoardLink board{link.comm, link.ui, monitor};
+    EXPECT_FALSE(board.InitBoard());
+    EXPECT_EQ(link.comm.BitRate(), 1250000);
+    EXPECT_EQ(monitor.FrameLines('>').size(), 3u);
+  }
+  {
+    SCOPED_TRACE("configuration write fails");
+    test::SimLink link{BoardAt(625000), 200};
+    link.sim.SetFault(Fault::Silent, kMemWrite);
+    test::RecordingMonitor monitor;
+    BoardLink board{link.comm, link.ui, monitor};
+    EXPECT_FALSE(board.InitBoard());
+    EXPECT_EQ(link.comm.BitRate(), 1250000);
+    EXPECT_EQ(monitor.FrameLines('>').size(), 3u);  // two probes and the configuration
+  }
+  {
+    SCOPED_TRACE("port closed");
+    test::SimLink link{BoardAt(115200), 200};
+    link.comm.Close();
+    test::RecordingMonitor monitor;
+    BoardLink board{link.comm, link.ui, monitor};
+    EXPECT_FALSE(board.InitBoard());
+    EXPECT_EQ(link.comm.BitRate(), 1250000);
+  }
+}
+
+}  // namespace
+}  // namespace palvek

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "servo/ServoOperations.h"
+#include "servo/SpeedTable.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/SimLink.h"
+
+namespace palvek {
+namespace {
+
+using sim::Fault;
+using Lines = std::vector<std::string>;
+
+constexpr int kMemRead = 0x20;
+constexpr int kMemWrite = 0x02;
+constexpr int kSend = 0x0E;
+
+// A servo behind a board that already runs at the work rate, and the operations over them.
+struct Rig {
+  explicit Rig(int id, int speedIndex, bool present = true)
+      : link(Options(id, speedIndex, present)) {}
+  static sim::SimOptions Options(int id, int speedIndex, bool present) {
+    sim::SimOptions o;
+    o.boardRate = 1250000;
+    o.servoId = id;
+    o.servoSpeedIndex = speedIndex;
+    o.servoPresent = present;
+    return o;
+  }
+  // Memory writes the board received at the command area, as command bytes.
+  std::vector<Bytes> PlacedCommands() const {
+    std::vector<Bytes> out;
+    for (const sim::LogEntry& e : link.HostFrames()) {
+      const Bytes& f = e.frame;
+      if (f.size() > 7 && f[1] == 0x00 && f[2] == kMemWrite && f[3] == 0x00 && f[4] == 0x03)
+        out.emplace_back(f.begin() + 6, f.end() - 1);
+    }
+    return out;
+  }
+  bool Placed(std::uint8_t first) const {
+    const auto placed = PlacedCommands();
+    return std::any_of(placed.begin(), placed.end(),
+                       [first](const Bytes& c) { return c.front() == first; });
+  }
+  // Index of the first entry of the journal equal to entry, or -1.
+  int At(const std::string& entry) const {
+    auto it = std::find(journal.begin(), journal.end(), entry);
+    return it == journal.end() ? -1 : static_cast<int>(it - journal.begin());
+  }
+
+  test::SimLink link;
+  test::Journal journal;
+  test::RecordingMonitor monitor{&journal};
+  test::RecordingProgress progress{&journal};
+  test::ScriptedHost host{&journal};
+  ServoOperations ops{link.comm, link.ui, monitor, progress, host};
+};
+
+const Lines kFirstSpeedRead = {"Tarnelの初期化",
+                               "ID読取コマンドを配置",
+                               "Vossaの通信速度を変更 115.2k",
+                               "Vossaの受信バッファをクリア",
+                               "Vossa0にID読取コマンドを送信",
+                               "受信データを取ってくる"};
+
+TEST(ServoRead, FindsTheServoAtEachSpeed) {
+  const int ids[] = {5, 12, 30};
+  for (int speed = 0; speed < kSpeedCount; ++speed) {
+    SCOPED_TRACE(SpeedNames[speed]);
+    Rig rig(ids[speed], speed);
+    rig.monitor.AppendLine("left from a move");
+    const OperationResult r = rig.ops.RunRead();
+
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.id, ids[speed]);
+    EXPECT_EQ(r.speedIndex, speed);
+    EXPECT_TRUE(r.error.empty());
+    EXPECT_EQ(rig.host.foundId, ids[speed]);
+    EXPECT_EQ(rig.host.foundSpeed, speed);
+    EXPECT_EQ(rig.link.comm.TimeOutReceive(), 500);
+    EXPECT_EQ(rig.link.ui.pauses, (std::vector<int>{30, 100}));
+    EXPECT_EQ(rig.progress.steps.size(), speed == 0 ? 6u : speed == 2 ? 14u : 10u);
+    EXPECT_EQ(rig.progress.position, kReadSteps);
+    EXPECT_FALSE(rig.progress.visible);
+    const Lines text = rig.monitor.TextLines();
+    EXPECT_EQ(text.back(), "読取成功");
+    if (speed == 0) {
+      Lines expected = kFirstSpeedRead;
+      expected.push_back("読取成功");
+      EXPECT_EQ(text, expected);
+    }
+    EXPECT_EQ(std::count(text.begin(), text.end(),
+                         "Vossaの通信速度を変更 " + std::string(SpeedNames[speed])),
+              1);
+
+    // The front end is called at its fixed points.
+    EXPECT_EQ(rig.journal.front(), "clear");
+    EXPECT_EQ(rig.journal[1], "enable:0");
+    EXPECT_LT(rig.At("found:" + std::to_string(ids[speed]) + ":" + std::to_string(speed)),
+              rig.At("set:12"));
+    EXPECT_LT(rig.At("set:12"), rig.At("hide"));
+    EXPECT_LT(rig.At("hide"), rig.At("monitor:読取成功"));
+    EXPECT_LT(rig.At("monitor:読取成功"), rig.At("message:読取成功|読取"));
+    EXPECT_EQ(rig.journal.back(), "enable:1");
+  }
+}
+
+TEST(ServoRead, IdIsTheLowFiveBitsOfTheFetchedByte) {
+  Rig rig(5, 0);
+  int id = -2, speed = -2;
+  ASSERT_TRUE(rig.ops.Board().InitBoard());
+  ASSERT_TRUE(rig.ops.ReadServo(id, speed));
+  EXPECT_EQ(id, 5);
+  EXPECT_EQ(rig.link.sim.Memory(0x0400) & 0x1F, 5);
+}
+
+TEST(ServoRead, NoServo) {
+  Rig rig(0, 0, /*present=*/false);
+  const OperationResult r = rig.ops.RunRead();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.id, -1);
+  EXPECT_EQ(r.speedIndex, -1);
+  EXPECT_EQ(rig.host.foundId, -1);  // the lists keep their selections
+  EXPECT_EQ(rig.monitor.TextLines().back(), "読取失敗");
+  ASSERT_EQ(rig.host.messages.size(), 1u);
+  EXPECT_EQ(rig.host.messages[0].text, "読取失敗");
+  EXPECT_EQ(rig.host.messages[0].caption, "読取");
+  EXPECT_FALSE(rig.progress.visible);
+  EXPECT_TRUE(rig.host.enabled);
+  EXPECT_EQ(rig.At("set:12"), -1);
+  // Every speed was tried; the timeout stays as the last try left it.
+  EXPECT_EQ(rig.progress.steps.size(), 14u - (rig.link.comm.TimeOutReceive() == 2100 ? 1u : 0u));
+}
+
+TEST(ServoRead, FailedClearEndsTheSearchAtOnce) {
+  Rig rig(5, 1);
+  rig.monitor.onLine = [&](const std::string& line) {
+    if (line == "Vossaの受信バッファをクリア") rig.link.sim.SetFault(Fault::Silent, kMemWrite, 1);
+  };
+  const OperationResult r = rig.ops.RunRead();
+  EXPECT_FALSE(r.ok);
+  const Lines text = rig.monitor.TextLines();
+  EXPECT_EQ(std::count(text.begin(), text.end(), "Vossaの通信速度を変更 625k"), 0);
+  EXPECT_EQ(text.back(), "読取失敗");
+}
+
+TEST(ServoRead, NoBoard) {
+  Rig rig(5, 0);
+  rig.link.sim.SetFault(Fault::Silent);
+  const OperationResult r = rig.ops.RunRead();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(rig.monitor.TextLines(), (Lines{"Tarnelの初期化", "読取失敗"}));
+  EXPECT_EQ(rig.link.comm.BitRate(), 1250000);
+}
+
+// The ROM image the servo carries, as the simulator holds it.
+Bytes RomOf(const Rig& rig) {
+  const auto rom = rig.link.sim.Servo().rom;
+  return Bytes(rom.begin(), rom.end());
+}
+
+TEST(ServoWrite, GivesTheServoItsNewIdAndSpeed) {
+  const int newIds[] = {9, 20, 3};
+  for (int speed = 0; speed < kSpeedCount; ++speed) {
+    SCOPED_TRACE(SpeedNames[speed]);
+    Rig rig(3, 0);
+    const Bytes before = RomOf(rig);
+    const OperationResult r = rig.ops.RunWrite(newIds[speed], speed);
+
+    EXPECT_TRUE(r.ok) << r.error;
+    const sim::ServoState servo = rig.link.sim.Servo();
+    EXPECT_EQ(servo.id, newIds[speed]);
+    EXPECT_EQ(servo.speedIndex, speed);
+    Bytes expected = before;
+    expected[26] = RomSpeedCodes[speed] / 16;
+    expected[27] = RomSpeedCodes[speed] % 16;
+    EXPECT_EQ(RomOf(rig), expected);
+    EXPECT_EQ(rig.link.sim.Memory(0x0001), BusSpeedBytes[speed]);
+    EXPECT_EQ(rig.link.comm.TimeOutReceive(), 2100);
+    EXPECT_EQ(rig.link.ui.pauses, (std::vector<int>{100, 1500, 100}));
+
+    const Lines text = rig.monitor.TextLines();
+    Lines expectedText = kFirstSpeedRead;
+    for (const char* step :
+         {"ID書込コマンドを配置", "Vossaの受信バッファをクリア", "Vossa0にID書込コマンドを送信",
+          "ROM読取コマンドを配置", "Vossaの受信バッファをクリア", "Vossa0にROM読取コマンドを送信",
+          "受信データを取ってくる", "ROM書込コマンドを配置"})
+      expectedText.push_back(step);
+    expectedText.push_back("Vossa0にROM書込コマンドを送信" + std::string(SpeedNames[speed]));
+    expectedText.push_back("書込成功");
+    EXPECT_EQ(text, expectedText);
+    EXPECT_EQ(rig.journal.back(), "enable:1");
+    EXPECT_LT(rig.At("monitor:書込成功"), rig.At("message:書込成功|書込"));
+  }
+}
+
+TEST(ServoWrite, FailureAfterTheIdWrite) {
+  Rig rig(3, 0);
+  rig.monitor.onLine = [&](const std::string& line) {
+    if (line == "Vossa0にROM読取コマンドを送信") rig.link.sim.SetFault(Fault::Silent, kSend, 1);
+  };
+  const OperationResult r = rig.ops.RunWrite(7, 2);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(rig.monitor.TextLines().back(), "書込失敗");
+  EXPECT_EQ(rig.host.messages.back().text, "書込失敗");
+  EXPECT_TRUE(rig.Placed(0xE7));   // the ID write went out and is not undone
+  EXPECT_FALSE(rig.Placed(0xC7));  // no ROM write
+  EXPECT_TRUE(rig.host.enabled);
+  EXPECT_FALSE(rig.progress.visible);
+}
+
+TEST(ServoWrite, FinalFetchDoesNotDecide) {
+  Rig rig(3, 0);
+  bool romWriteSent = false;
+  rig.monitor.onLine = [&](const std::string& line) {
+    if (line.rfind("Vossa0にROM書込コマンドを送信", 0) == 0) romWriteSent = true;
+    // The bus speed write after the ROM write: the fetch that follows it gets no answer.
+    if (romWriteSent && line.rfind("> 08 00 02 01 00 00", 0) == 0)
+      rig.link.sim.SetFault(Fault::Silent, kMemRead, 1);
+  };
+  const OperationResult r = rig.ops.RunWrite(4, 1);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(rig.monitor.lines.back(), "書込成功");
+  EXPECT_EQ(rig.monitor.lines[rig.monitor.lines.size() - 2], "<");
+}
+
+TEST(ServoWrite, NoServoSendsNoWriteCommand) {
+  Rig rig(3, 0, /*present=*/false);
+  const OperationResult r = rig.ops.RunWrite(3, 0);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(rig.monitor.TextLines().back(), "書込失敗");
+  EXPECT_FALSE(rig.Placed(0xE3));
+  EXPECT_FALSE(rig.Placed(0xC3));
+}
+
+TEST(ServoWrite, EmptyRomImageIsNeverWrittenBack) {
+  Rig rig(3, 0);
+  rig.monitor.onLine = [&](const std::string& line) {
+    if (line == "Vossa0にROM読取コマンドを送信")
+      rig.link.sim.SetFault(Fault::ServoAbsent, kSend, 1);
+  };
+  const Bytes before = RomOf(rig);
+  const OperationResult r = rig.ops.RunWrite(3, 2);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(rig.Placed(0xC3));
+  EXPECT_EQ(RomOf(rig), before);
+  EXPECT_EQ(rig.monitor.TextLines().back(), "書込失敗");
+}
+
+TEST(ServoMove, PositionsAreLimitedAndSent) {
+  Rig rig(31, 2);
+  struct Case {
+    int asked;
+    int sent;
+  };
+  for (const Case& c : {Case{7500, 7500}, Case{3500, 3500}, Case{11500, 11500}, Case{20000, 11500},
+                        Case{-5, 3500}}) {
+    SCOPED_TRACE(c.asked);
+    rig.link.sim.ClearLog();
+    rig.ops.MovePosition(31, c.asked);
+    const auto placed = rig.PlacedCommands();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0], (Bytes{0x9F, servo::PositionHigh(c.sent), servo::PositionLow(c.sent)}));
+    EXPECT_EQ(rig.link.HostFrames().size(), 2u);  // place, then send
+    EXPECT_EQ(rig.link.sim.Servo().position, c.sent);
+  }
+}
+
+TEST(ServoMove, RefusedIdStillSends) {
+  Rig rig(0, 2);
+  rig.monitor.lines.clear();
+  rig.ops.MovePosition(32, 7500);
+  // No frame for the refused placing; the send of whatever the command area holds follows.
+  ASSERT_EQ(rig.monitor.FrameLines('>').size(), 1u);
+  EXPECT_EQ(rig.monitor.FrameLines('>')[0], "> 09 0E 00 03 00 03 00 04 21");
+}
+
+TEST(ServoMove, ChangesDuringATransactionAreQueuedNotInterleaved) {
+  Rig rig(0, 2);
+  rig.link.ui.RunInsidePump([&] {
+    rig.ops.MovePosition(0, 8000);
+    rig.ops.MovePosition(0, 9000);  // replaces 8000: only the latest matters
+  });
+  rig.ops.MovePosition(0, 7600);
+  EXPECT_EQ(rig.PlacedCommands(),
+            (std::vector<Bytes>{{0x80, servo::PositionHigh(7600), servo::PositionLow(7600)},
+                                {0x80, servo::PositionHigh(9000), servo::PositionLow(9000)}}));
+  // place, send, place, send: each transaction had the link to itself.
+  const auto frames = rig.link.HostFrames();
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[1].frame[1], kSend);
+  EXPECT_EQ(frames[3].frame[1], kSend);
+  EXPECT_EQ(rig.link.sim.Servo().position, 9000);
+}
+
+}  // namespace
+}  // namespace palvek
