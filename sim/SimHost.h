@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ struct LogEntry {
   bool fromHost = false;
   int lineRate = 0;
   Bytes frame;
+  bool discarded = false;  // bytes the board threw away as no valid frame (see Frames.h)
 };
 
 // The ROM image a fresh servo carries (speed field set for `speedIndex`).
@@ -55,6 +57,9 @@ struct SimOptions {
   bool servoPresent = true;
   bool realistic = false;  // pace bytes at the line rate and delay servo answers
   std::string linkPath;    // when set, a symlink to the slave path kept there
+  int lateReplyMs = 600;   // how late a LateReply fault answers
+  // Called on the server thread for every log entry as it is made (e.g. to print it).
+  std::function<void(const LogEntry&)> onFrame;
 };
 
 class SimHost {
