@@ -1,0 +1,55 @@
+// palvekctl's command line: our own small parser so that every malformed argument is rejected
+// with a message naming it, and nothing is reordered or guessed behind the user's back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace palvek::cli {
+
+enum class Command { Ports, Read, Write, Move, Help, Version };
+
+struct CliOptions {
+  Command command = Command::Help;
+  std::string port;
+  std::optional<int> id;
+  std::optional<int> speedIndex;
+  std::optional<int> position;  // already limited to the servo's range
+  bool json = false;
+  bool monitor = false;
+  bool verify = false;
+};
+
+// What is wrong with the command line, in parts the caller words in the user's language.
+struct UsageError {
+  enum class Kind {
+    NoCommand,
+    UnknownCommand,   // subject: the word
+    UnknownOption,    // subject: the option
+    MissingValue,     // subject: the option
+    UnexpectedValue,  // subject: the option ("--json=1")
+    Repeated,         // subject: the option
+    NotForCommand,    // subject: the option
+    MissingOption,    // subject: the option
+    MissingPosition,
+    ExtraArgument,  // subject: the argument
+    BadId,          // subject: the value
+    BadSpeed,       // subject: the value
+    BadPosition,    // subject: the value
+    BadPort,        // subject: the value
+  };
+  Kind kind;
+  std::string subject;
+};
+
+struct ParsedArgs {
+  std::optional<CliOptions> options;  // set when the line is good
+  std::optional<UsageError> error;    // set otherwise
+  bool jsonRequested = false;         // --json appeared, so even a usage error answers in JSON
+};
+
+// args: the arguments after the program name.
+ParsedArgs ParseArgs(const std::vector<std::string>& args);
+
+}  // namespace palvek::cli

@@ -1,0 +1,280 @@
+#include "cli/CliRun.h"
+
+#include <exception>
+#include <optional>
+
+#include "cli/CliArgs.h"
+#include "cli/CliSinks.h"
+#include "cli/Console.h"
+#include "cli/Json.h"
+#include "cli/PortDiagnosis.h"
+#include "cli/SequenceTrace.h"
+#include "ports/PortList.h"
+#include "ports/SerialPorts.h"
+#include "serial/CommX.h"
+#include "serial/PlainUiThread.h"
+#include "servo/ServoOperations.h"
+#include "servo/SpeedTable.h"
+
+#ifndef PALVEK_VERSION
+#define PALVEK_VERSION "unknown"
+#endif
+
+namespace palvek::cli {
+
+namespace {
+
+// The line settings of the main window's serial component: the board link's, always.
+constexpr std::int32_t kLineRate = 1250000;
+constexpr std::int32_t kReceiveTimeout = 500;
+
+const char* ReasonKey(Failure failure) {
+  switch (failure) {
+    case Failure::NoBoard:
+      return "no_board";
+    case Failure::BoardStartFailed:
+      return "board_start_failed";
+    case Failure::NoServo:
+      return "no_servo";
+    case Failure::BoardStopped:
+      return "board_stopped";
+    case Failure::WriteIncomplete:
+      return "write_incomplete";
+    case Failure::BusSpeedNotSwitched:
+      return "bus_speed_not_switched";
+    case Failure::VerifyMismatch:
+      return "verify_mismatch";
+    case Failure::MoveNotAnswered:
+      return "move_not_answered";
+  }
+  return "failed";
+}
+
+const char* ReasonKey(PortProblem problem) {
+  switch (problem) {
+    case PortProblem::Absent:
+      return "port_absent";
+    case PortProblem::Busy:
+      return "port_busy";
+    case PortProblem::Denied:
+      return "port_denied";
+    case PortProblem::Refused:
+      return "port_refused";
+    case PortProblem::Unusable:
+      return "port_unusable";
+  }
+  return "port_error";
+}
+
+std::string SpeedName(int index) {
+  return ValidSpeedIndex(index) ? std::string(SpeedNames[static_cast<std::size_t>(index)]) : "";
+}
+
+class Runner {
+ public:
+  Runner(const CliEnvironment& env, const CliOptions& options)
+      : env_(env), o_(options), msgs_(env.language), console_(env.err, env.errIsTerminal) {}
+
+  int Run() {
+    switch (o_.command) {
+      case Command::Help:
+        std::fputs(msgs_.Usage().c_str(), env_.out);
+        return kExitOk;
+      case Command::Version:
+        std::fputs("palvekctl " PALVEK_VERSION "\n", env_.out);
+        return kExitOk;
+      case Command::Ports:
+        return Ports();
+      default:
+        return OnPort();
+    }
+  }
+
+ private:
+  // Success: the text line (may be empty) or the JSON object.
+  int Succeed(const std::string& text, const JsonObject& json) {
+    if (o_.json) {
+      Print(json.Text());
+    } else if (!text.empty()) {
+      Print(text);
+    }
+    return kExitOk;
+  }
+
+  int Fail(int status, const std::string& reason, const std::string& message) {
+    console_.Line("palvekctl: " + message);
+    if (o_.json) {
+      Print(JsonObject().Add("ok", false).Add("error", message).Add("reason", reason).Text());
+    }
+    return status;
+  }
+
+  void Print(const std::string& line) {
+    std::fputs((line + "\n").c_str(), env_.out);
+    std::fflush(env_.out);
+  }
+
+  int Ports() {
+    auto ports = ListSystemPorts();
+    if (!ports) return Fail(kExitFailed, "ports_unreadable", msgs_.PortsUnreadable());
+    std::vector<std::string> names;
+    for (const auto& p : *ports) names.push_back(p.name);
+    const PortListing listing = BuildPortList(names, "");
+    // The listing holds the same names in the GUI's order; pair each with its description,
+    // taking duplicates in turn.
+    std::vector<bool> used(ports->size(), false);
+    std::vector<std::string> lines;
+    std::vector<std::string> objects;
+    for (std::size_t i = 1; i < listing.items.size(); ++i) {
+      std::string description;
+      for (std::size_t k = 0; k < ports->size(); ++k) {
+        if (!used[k] && (*ports)[k].name == listing.items[i]) {
+          used[k] = true;
+          description = (*ports)[k].description;
+          break;
+        }
+      }
+      lines.push_back(description.empty() ? listing.items[i]
+                                          : listing.items[i] + "\t" + description);
+      objects.push_back(
+          JsonObject().Add("port", listing.items[i]).Add("description", description).Text());
+    }
+    if (o_.json) {
+      Print(JsonArray(objects));
+    } else {
+      for (const auto& l : lines) Print(l);
+    }
+    return kExitOk;
+  }
+
+  int OnPort() {
+    const auto target = PortTargetForItem(o_.port);  // checked while parsing
+    PlainUiThread ui;
+    TCommX comm(ui);
+    comm.SetLanguage(env_.language == Language::Japanese ? clJapanese : clEnglish);
+    comm.SetBitRate(kLineRate);
+    comm.SetCharSize(8);
+    comm.SetParityBit(cpbEven);
+    comm.SetStopBit(csb2);
+    comm.SetFlowCtrl(cfcNone);
+    comm.SetTimeOutReceive(kReceiveTimeout);
+    std::string devicePath;
+    if (target->devicePath.empty()) {
+      comm.SetPortNo(target->portNo);
+      devicePath = DevicePathForPort(target->portNo);
+    } else {
+      comm.SetDevicePath(target->devicePath);
+      devicePath = target->devicePath;
+    }
+    try {
+      comm.Open();
+    } catch (const std::exception& e) {
+      const PortDiagnosis d = DiagnoseOpenFailure(devicePath);
+      return Fail(kExitPortError, ReasonKey(d.problem),
+                  msgs_.PortError(d.problem, target->displayName, e.what(), d.holders));
+    }
+
+    SequenceTrace trace;
+    CliMonitor monitor(o_.monitor ? &console_ : nullptr, trace);
+    CliProgress progress(console_, trace);
+    CliHost host;
+    ServoOperations ops(comm, ui, monitor, progress, host);
+    int status = kExitFailed;
+    try {
+      switch (o_.command) {
+        case Command::Read:
+          status = Read(ops, trace);
+          break;
+        case Command::Write:
+          status = Write(ops, trace);
+          break;
+        default:
+          status = Move(ops, trace, comm);
+          break;
+      }
+    } catch (const std::exception& e) {
+      // The sequences catch the serial component's errors themselves; this is the last guard.
+      status = Fail(kExitPortError, "line_error", msgs_.LineError(e.what()));
+    }
+    comm.Close();
+    return status;
+  }
+
+  // A failed read or write: a serial error first, else what the trace tells.
+  int OperationFailed(const OperationResult& r, const SequenceTrace& trace, bool isWrite) {
+    if (!r.error.empty()) return Fail(kExitPortError, "line_error", msgs_.LineError(r.error));
+    const Failure f = trace.ClassifyFailure(isWrite);
+    return Fail(kExitFailed, ReasonKey(f), msgs_.OperationFailed(f, trace.LastStep()));
+  }
+
+  int Read(ServoOperations& ops, const SequenceTrace& trace) {
+    const OperationResult r = ops.RunRead();
+    if (!r.ok) return OperationFailed(r, trace, false);
+    const std::string speed = SpeedName(r.speedIndex);
+    return Succeed("ID " + std::to_string(r.id) + " " + speed,
+                   JsonObject()
+                       .Add("ok", true)
+                       .Add("id", r.id)
+                       .Add("speed", speed)
+                       .Add("speed_index", r.speedIndex));
+  }
+
+  int Write(ServoOperations& ops, const SequenceTrace& trace) {
+    const int id = *o_.id;
+    const int speedIndex = *o_.speedIndex;
+    const std::string speed = SpeedName(speedIndex);
+    const OperationResult r = ops.RunWrite(id, speedIndex);
+    if (!r.ok) return OperationFailed(r, trace, true);
+    if (o_.verify) {
+      const OperationResult check = ops.RunRead();
+      if (!check.ok && !check.error.empty()) {
+        return Fail(kExitPortError, "line_error", msgs_.LineError(check.error));
+      }
+      if (!check.ok || check.id != id || check.speedIndex != speedIndex) {
+        return Fail(kExitFailed, ReasonKey(Failure::VerifyMismatch),
+                    msgs_.VerifyMismatch(id, speed, check.id, SpeedName(check.speedIndex)));
+      }
+    }
+    JsonObject json;
+    json.Add("ok", true).Add("id", id).Add("speed", speed);
+    if (o_.verify) json.Add("verified", true);
+    return Succeed("ID " + std::to_string(id) + " " + speed + " written", json);
+  }
+
+  int Move(ServoOperations& ops, SequenceTrace& trace, TCommX& comm) {
+    const int position = *o_.position;
+    trace.Clear();
+    if (comm.IsOpen()) ops.MovePosition(*o_.id, position);
+    if (!trace.MoveAnswered()) {
+      return Fail(kExitFailed, ReasonKey(Failure::MoveNotAnswered),
+                  msgs_.OperationFailed(Failure::MoveNotAnswered, ""));
+    }
+    return Succeed("", JsonObject().Add("ok", true).Add("position", position));
+  }
+
+  const CliEnvironment& env_;
+  const CliOptions& o_;
+  Messages msgs_;
+  Console console_;
+};
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
+  const ParsedArgs parsed = ParseArgs(args);
+  if (!parsed.options) {
+    const Messages msgs(env.language);
+    const std::string message = msgs.UsageError(*parsed.error);
+    std::fputs(("palvekctl: " + message + "\n" + msgs.Usage()).c_str(), env.err);
+    if (parsed.jsonRequested) {
+      const std::string json =
+          JsonObject().Add("ok", false).Add("error", message).Add("reason", "usage").Text();
+      std::fputs((json + "\n").c_str(), env.out);
+    }
+    return kExitUsage;
+  }
+  Runner runner(env, *parsed.options);
+  return runner.Run();
+}
+
+}  // namespace palvek::cli

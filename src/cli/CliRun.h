@@ -1,0 +1,30 @@
+// palvekctl from its arguments to its exit status: parses, runs the command on the core's own
+// sequences, prints the outcome as text or JSON.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/Messages.h"
+
+namespace palvek::cli {
+
+enum ExitStatus : int {
+  kExitOk = 0,
+  kExitFailed = 1,     // the board or the servo did not answer as needed
+  kExitUsage = 2,      // the command line is wrong
+  kExitPortError = 3,  // the port cannot be opened or refused its settings
+};
+
+struct CliEnvironment {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  bool errIsTerminal = false;  // draw a progress line on err
+  Language language = Language::English;
+};
+
+// args: the arguments after the program name.
+int RunCli(const std::vector<std::string>& args, const CliEnvironment& env);
+
+}  // namespace palvek::cli

@@ -1,0 +1,53 @@
+#include "cli/Console.h"
+
+#include <algorithm>
+
+namespace palvek::cli {
+
+namespace {
+constexpr int kBarWidth = 20;
+// Carriage return, then erase to the end of the line: the progress line is drawn over itself.
+constexpr const char* kReturnAndErase = "\r\x1b[K";
+}  // namespace
+
+std::string ProgressLine(int position, int maximum, const std::string& label) {
+  const int max = std::max(maximum, 1);
+  const int pos = std::clamp(position, 0, max);
+  const int filled = pos * kBarWidth / max;
+  std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                     std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] ";
+  const std::string count = std::to_string(pos) + "/" + std::to_string(max);
+  line += std::string(count.size() < 5 ? 5 - count.size() : 0, ' ') + count;
+  if (!label.empty()) line += " " + label;
+  return line;
+}
+
+void Console::Line(const std::string& text) {
+  if (barShown_) std::fputs(kReturnAndErase, err_);
+  std::fputs(text.c_str(), err_);
+  std::fputc('\n', err_);
+  if (barShown_) DrawBar();
+  std::fflush(err_);
+}
+
+void Console::Bar(int position, int maximum, const std::string& label) {
+  if (!terminal_) return;
+  bar_ = ProgressLine(position, maximum, label);
+  barShown_ = true;
+  std::fputs(kReturnAndErase, err_);
+  DrawBar();
+  std::fflush(err_);
+}
+
+void Console::DrawBar() {
+  std::fputs(bar_.c_str(), err_);
+}
+
+void Console::ClearBar() {
+  if (!barShown_) return;
+  std::fputs(kReturnAndErase, err_);
+  std::fflush(err_);
+  barShown_ = false;
+}
+
+}  // namespace palvek::cli

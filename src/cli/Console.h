@@ -1,0 +1,36 @@
+// palvekctl's stderr: whole lines (monitor, messages) and, on a terminal, one progress line that
+// is redrawn in place and kept below the other lines. Single-threaded: the UI thread only.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace palvek::cli {
+
+class Console {
+ public:
+  // terminal: whether err is a terminal, and so whether a progress line may be drawn.
+  Console(std::FILE* err, bool terminal) : err_(err), terminal_(terminal) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console() { ClearBar(); }
+
+  bool Terminal() const { return terminal_; }
+  void Line(const std::string& text);
+  // Draws (or redraws) the progress line; ignored when err is no terminal.
+  void Bar(int position, int maximum, const std::string& label);
+  void ClearBar();
+
+ private:
+  void DrawBar();
+
+  std::FILE* err_;
+  bool terminal_;
+  bool barShown_ = false;
+  std::string bar_;  // the progress line as last drawn
+};
+
+// The text of a progress line: "[#####.......]  5/12 label".
+std::string ProgressLine(int position, int maximum, const std::string& label);
+
+}  // namespace palvek::cli

@@ -1,0 +1,212 @@
+#include "cli/Messages.h"
+
+namespace palvek::cli {
+
+Language LanguageFromEnvironment(const char* (*getenv)(const char*)) {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string v = value;
+    return v.rfind("ja", 0) == 0 ? Language::Japanese : Language::English;
+  }
+  return Language::English;
+}
+
+std::string Messages::Usage() const {
+  const std::string lines =
+      "usage: palvekctl ports [--json]\n"
+      "       palvekctl read  --port PORT [--json] [--monitor]\n"
+      "       palvekctl write --port PORT --id N --speed S [--verify] [--json] [--monitor]\n"
+      "       palvekctl move  --port PORT [--id N] POSITION [--json] [--monitor]\n"
+      "       palvekctl --help | --version\n";
+  if (ja()) {
+    return lines +
+           "  PORT: /dev/ttyUSB0 などのデバイスパス、または COMn\n"
+           "  N: サーボID 0〜31   S: 115.2k, 625k, 1.25M   POSITION: 3500〜11500 (中央 7500)\n"
+           "  --json: 標準出力にJSONオブジェクトを1つだけ出力   --monitor: "
+           "通信モニタを標準エラーに出力\n"
+           "  --verify: 書込後に読み直して確認\n"
+           "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 ポートを開けない\n";
+  }
+  return lines +
+         "  PORT: a device path such as /dev/ttyUSB0, or COMn\n"
+         "  N: servo ID 0-31   S: 115.2k, 625k or 1.25M   POSITION: 3500-11500 (centre 7500)\n"
+         "  --json: one JSON object on stdout and nothing else   --monitor: traffic monitor on "
+         "stderr\n"
+         "  --verify: read the servo again after writing and check it\n"
+         "  exit status: 0 success, 1 operation failed, 2 usage error, 3 port cannot be opened\n";
+}
+
+std::string Messages::UsageError(const cli::UsageError& e) const {
+  using K = cli::UsageError::Kind;
+  const std::string& s = e.subject;
+  switch (e.kind) {
+    case K::NoCommand:
+      return ja() ? "コマンドがありません (ports, read, write, move のいずれか)"
+                  : "no command given (one of ports, read, write, move)";
+    case K::UnknownCommand:
+      return ja() ? "不明なコマンド '" + s + "' (ports, read, write, move のいずれか)"
+                  : "unknown command '" + s + "' (one of ports, read, write, move)";
+    case K::UnknownOption:
+      return ja() ? "不明なオプション '" + s + "'" : "unknown option '" + s + "'";
+    case K::MissingValue:
+      return ja() ? "オプション " + s + " に値がありません" : "option " + s + " needs a value";
+    case K::UnexpectedValue:
+      return ja() ? "オプション " + s + " は値を取りません" : "option " + s + " takes no value";
+    case K::Repeated:
+      return ja() ? "オプション " + s + " が2回指定されています"
+                  : "option " + s + " is given more than once";
+    case K::NotForCommand:
+      return ja() ? "オプション " + s + " はこのコマンドでは使えません"
+                  : "option " + s + " does not apply to this command";
+    case K::MissingOption:
+      return ja() ? "オプション " + s + " が必要です" : "option " + s + " is required";
+    case K::MissingPosition:
+      return ja() ? "位置 (3500〜11500) がありません" : "missing POSITION (3500-11500)";
+    case K::ExtraArgument:
+      return ja() ? "余分な引数 '" + s + "'" : "unexpected argument '" + s + "'";
+    case K::BadId:
+      return ja() ? "ID '" + s + "' は 0〜31 の整数ではありません"
+                  : "ID '" + s + "' is not a whole number from 0 to 31";
+    case K::BadSpeed:
+      return ja() ? "通信速度 '" + s + "' は 115.2k, 625k, 1.25M のいずれでもありません"
+                  : "speed '" + s + "' is not one of 115.2k, 625k, 1.25M";
+    case K::BadPort:
+      return ja() ? "ポート '" + s + "' はデバイスパスでも COMn でもありません"
+                  : "port '" + s + "' is neither a device path nor COM followed by a number";
+    case K::BadPosition:
+      return ja() ? "位置 '" + s + "' は整数ではありません"
+                  : "position '" + s + "' is not a whole number";
+  }
+  return {};
+}
+
+std::string Messages::PortError(PortProblem problem, const std::string& port,
+                                const std::string& detail,
+                                const std::vector<std::string>& holders) const {
+  std::string text;
+  switch (problem) {
+    case PortProblem::Absent:
+      text =
+          ja()
+              ? "ポート " + port +
+                    " がありません。ケーブルとポート名を確認してください (palvekctl ports で一覧)。"
+              : "port " + port +
+                    " does not exist. Check the cable and the port name (palvekctl ports "
+                    "lists the ports).";
+      break;
+    case PortProblem::Busy: {
+      std::string who;
+      for (const auto& h : holders) who += (who.empty() ? "" : ", ") + h;
+      if (ja()) {
+        text = "ポート " + port + " は他のプログラムが使用中です" +
+               (who.empty() ? "" : " (" + who + ")") + "。そのプログラムを終了してください。";
+      } else {
+        text = "port " + port + " is in use by another program" +
+               (who.empty() ? " (a terminal program, a modem manager or another palvekctl?)"
+                            : " (" + who + ")") +
+               ". Close that program and try again.";
+      }
+      break;
+    }
+    case PortProblem::Denied:
+      text = ja() ? "ポート " + port +
+                        " を開く権限がありません。シリアルポートを開けるグループ (例: dialout) "
+                        "に参加して、ログインし直してください。"
+                  : "not permitted to open port " + port +
+                        ". Join the group that may open serial ports (e.g. dialout: sudo usermod "
+                        "-aG dialout $USER) and log in again.";
+      break;
+    case PortProblem::Refused:
+      text = ja() ? "ポート " + port +
+                        " が通信設定 (1,250,000 bit/s, 偶数パリティ, ストップビット2) "
+                        "を受け付けません。"
+                  : "port " + port +
+                        " refused the line settings (1,250,000 bit/s, even parity, 2 stop bits). "
+                        "Check that it is the board's port and that its adapter supports this "
+                        "rate.";
+      break;
+    case PortProblem::Unusable:
+      text = ja() ? "ポート " + port + " は使用できません。" : "port " + port + " cannot be used.";
+      break;
+  }
+  if (!detail.empty()) text += " (" + detail + ")";
+  return text;
+}
+
+std::string Messages::PortsUnreadable() const {
+  return ja() ? "システムのシリアルポート一覧を読めません。"
+              : "the system's list of serial ports cannot be read.";
+}
+
+std::string Messages::OperationFailed(Failure failure, const std::string& lastStep) const {
+  std::string text;
+  switch (failure) {
+    case Failure::NoBoard:
+      text = ja() ? "どの通信速度でもボードが応答しません。ボードの電源、ケーブル、ポートを確認して"
+                    "ください。"
+                  : "no board answered at any line rate (115,200, 625,000 or 1,250,000 bit/s). "
+                    "Check the board's power, the cable and that this is the board's port.";
+      break;
+    case Failure::BoardStartFailed:
+      text = ja() ? "ボードは応答しましたが、初期設定を受け付けませんでした。ボードの電源を入れ直し"
+                    "て、もう一度実行してください。"
+                  : "the board answered but did not take its start-up configuration. Switch the "
+                    "board off and on and try again.";
+      break;
+    case Failure::NoServo:
+      text = ja() ? "ボードは応答しましたが、どのバス速度でもサーボが応答しません。サーボの電源、ボ"
+                    "ードのサーボポート (SIO1〜SIO4) "
+                    "への接続、サーボが1台だけ接続されていることを確認してください。"
+                  : "the board answered, but no servo answered at any bus speed (115.2k, 625k, "
+                    "1.25M). Check the servo's power, that it is plugged into the board's servo "
+                    "port (SIO1 to SIO4), and that it is the only servo connected.";
+      break;
+    case Failure::BoardStopped:
+      text = ja() ? "途中でボードが応答しなくなりました。ボードの電源とケーブルを確認してください。"
+                  : "the board stopped answering part-way. Check the board's power and the "
+                    "cable.";
+      break;
+    case Failure::WriteIncomplete:
+      text = ja() ? "サーボは見つかりましたが、書込が途中で止まりました。サーボのIDがすでに変わって"
+                    "いる可能性があります。read で確認してください。"
+                  : "the servo was found, but the write stopped part-way. The servo may already "
+                    "carry the new ID; run read to see what it answers to now.";
+      break;
+    case Failure::BusSpeedNotSwitched:
+      text = ja() ? "書込は終わりましたが、ボードが新しいバス速度に切り替わりませんでした。read "
+                    "で確認してください。"
+                  : "the servo was written, but the board did not switch to the new bus speed "
+                    "afterwards. Run read to check the servo.";
+      break;
+    case Failure::VerifyMismatch:
+      text = ja() ? "確認の読取で違う値が返りました。" : "the check read answered other values.";
+      break;
+    case Failure::MoveNotAnswered:
+      text = ja() ? "ボードが位置コマンドに応答しません。電源を入れたばかりのボードは、先に read "
+                    "を実行してください。"
+                  : "the board did not take the position command. Check power and cable; a "
+                    "board that was just switched on needs a read first.";
+      break;
+  }
+  if (!lastStep.empty()) {
+    text += ja() ? " (最後の手順: " + lastStep + ")" : " (last step: " + lastStep + ")";
+  }
+  return text;
+}
+
+std::string Messages::VerifyMismatch(int expectedId, const std::string& expectedSpeed, int foundId,
+                                     const std::string& foundSpeed) const {
+  const std::string expected = "ID " + std::to_string(expectedId) + " " + expectedSpeed;
+  const std::string found = foundId < 0 ? std::string(ja() ? "応答なし" : "no answer")
+                                        : "ID " + std::to_string(foundId) + " " + foundSpeed;
+  return ja() ? "確認に失敗しました: 期待 " + expected + "、読取 " + found
+              : "verification failed: expected " + expected + ", the servo answered " + found;
+}
+
+std::string Messages::LineError(const std::string& detail) const {
+  return ja() ? "シリアルポートのエラーで中断しました: " + detail
+              : "the serial port failed during the operation: " + detail;
+}
+
+}  // namespace palvek::cli

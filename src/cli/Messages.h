@@ -1,0 +1,58 @@
+// Every text palvekctl shows a person, in English or Japanese. The monitor lines and step texts
+// are the core's own and are passed through unchanged.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/CliArgs.h"
+
+namespace palvek::cli {
+
+enum class Language { English, Japanese };
+
+// Japanese when the locale that decides messages (LC_ALL, else LC_MESSAGES, else LANG) starts
+// with "ja". getenv-style lookup passed in so tests need not touch the environment.
+Language LanguageFromEnvironment(const char* (*getenv)(const char*));
+
+// Why a port could not be opened.
+enum class PortProblem { Absent, Busy, Denied, Refused, Unusable };
+
+// Why an operation failed, as far as palvekctl can tell from what went over the line.
+enum class Failure {
+  NoBoard,              // no answer at any line rate
+  BoardStartFailed,     // answered the probe, refused the start-up configuration
+  NoServo,              // board fine, no servo at any bus speed
+  BoardStopped,         // the board stopped answering part-way
+  WriteIncomplete,      // the servo was found, the write stopped at a step
+  BusSpeedNotSwitched,  // written, but the board did not take the new bus speed afterwards
+  VerifyMismatch,       // the servo answered the check read with other values
+  MoveNotAnswered,      // the board did not take the position command
+};
+
+class Messages {
+ public:
+  explicit Messages(Language language) : language_(language) {}
+  Language language() const { return language_; }
+
+  std::string Usage() const;  // the usage lines, ending in a line break
+  std::string UsageError(const cli::UsageError& error) const;
+
+  // port: as the user gave it; detail: the serial component's own message; holders: programs
+  // that hold the port open, when they could be found.
+  std::string PortError(PortProblem problem, const std::string& port, const std::string& detail,
+                        const std::vector<std::string>& holders) const;
+  std::string PortsUnreadable() const;
+  // lastStep: the step report the operation stopped at ("" when unknown).
+  std::string OperationFailed(Failure failure, const std::string& lastStep) const;
+  std::string VerifyMismatch(int expectedId, const std::string& expectedSpeed, int foundId,
+                             const std::string& foundSpeed) const;
+  // The serial component raised while the operation ran (a refused rate or timeout).
+  std::string LineError(const std::string& detail) const;
+
+ private:
+  bool ja() const { return language_ == Language::Japanese; }
+  Language language_;
+};
+
+}  // namespace palvek::cli
