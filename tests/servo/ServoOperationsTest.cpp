@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "servo/PositionControls.h"
 #include "servo/ServoOperations.h"
 #include "servo/SpeedTable.h"
 #include "tests/support/Recorders.h"
@@ -81,7 +82,8 @@ TEST(ServoRead, FindsTheServoAtEachSpeed) {
     EXPECT_EQ(rig.host.foundSpeed, speed);
     EXPECT_EQ(rig.link.comm.TimeOutReceive(), 500);
     EXPECT_EQ(rig.link.ui.pauses, (std::vector<int>{30, 100}));
-    EXPECT_EQ(rig.progress.steps.size(), speed == 0 ? 6u : speed == 2 ? 14u : 10u);
+    // Start-up and placing, then three reports for each speed whose send went unanswered.
+    EXPECT_EQ(rig.progress.steps.size(), 6u + 3u * speed);
     EXPECT_EQ(rig.progress.position, kReadSteps);
     EXPECT_FALSE(rig.progress.visible);
     const Lines text = rig.monitor.TextLines();
@@ -130,8 +132,28 @@ TEST(ServoRead, NoServo) {
   EXPECT_FALSE(rig.progress.visible);
   EXPECT_TRUE(rig.host.enabled);
   EXPECT_EQ(rig.At("set:12"), -1);
-  // Every speed was tried; the timeout stays as the last try left it.
-  EXPECT_EQ(rig.progress.steps.size(), 14u - (rig.link.comm.TimeOutReceive() == 2100 ? 1u : 0u));
+  // Every speed was tried up to its unanswered send, which leaves the slow timeout behind.
+  EXPECT_EQ(rig.progress.steps.size(), 11u);
+  EXPECT_EQ(rig.link.comm.TimeOutReceive(), 2100);
+}
+
+TEST(ServoRead, MoreStepsThanTheBarHolds) {
+  // The servo answers every send but its answer cannot be fetched until the last speed.
+  Rig rig(7, 0);
+  rig.monitor.onLine = [&](const std::string& line) {
+    if (line != "受信データを取ってくる") return;
+    sim::ServoState servo = rig.link.sim.Servo();
+    if (servo.speedIndex == 2) return;
+    rig.link.sim.SetFault(Fault::Silent, kMemRead, 1);
+    servo.speedIndex += 1;
+    rig.link.sim.SetServo(servo);
+  };
+  const OperationResult r = rig.ops.RunRead();
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.speedIndex, 2);
+  EXPECT_EQ(rig.progress.steps.size(), 14u);
+  EXPECT_EQ(rig.progress.position, kReadSteps);
+  EXPECT_EQ(rig.link.comm.TimeOutReceive(), 500);
 }
 
 TEST(ServoRead, FailedClearEndsTheSearchAtOnce) {
@@ -236,17 +258,21 @@ TEST(ServoWrite, NoServoSendsNoWriteCommand) {
 }
 
 TEST(ServoWrite, EmptyRomImageIsNeverWrittenBack) {
+  // An image of nothing but 0xFF cannot be told from the cleared reply area.
   Rig rig(3, 0);
-  rig.monitor.onLine = [&](const std::string& line) {
-    if (line == "Vossa0にROM読取コマンドを送信")
-      rig.link.sim.SetFault(Fault::ServoAbsent, kSend, 1);
-  };
+  sim::ServoState servo = rig.link.sim.Servo();
+  servo.rom.fill(0xFF);
+  rig.link.sim.SetServo(servo);
   const Bytes before = RomOf(rig);
   const OperationResult r = rig.ops.RunWrite(3, 2);
   EXPECT_FALSE(r.ok);
   EXPECT_FALSE(rig.Placed(0xC3));
   EXPECT_EQ(RomOf(rig), before);
   EXPECT_EQ(rig.monitor.TextLines().back(), "書込失敗");
+}
+
+Bytes PositionAt(int position) {
+  return {0x80, servo::PositionHigh(position), servo::PositionLow(position)};
 }
 
 TEST(ServoMove, PositionsAreLimitedAndSent) {
@@ -284,15 +310,69 @@ TEST(ServoMove, ChangesDuringATransactionAreQueuedNotInterleaved) {
     rig.ops.MovePosition(0, 9000);  // replaces 8000: only the latest matters
   });
   rig.ops.MovePosition(0, 7600);
-  EXPECT_EQ(rig.PlacedCommands(),
-            (std::vector<Bytes>{{0x80, servo::PositionHigh(7600), servo::PositionLow(7600)},
-                                {0x80, servo::PositionHigh(9000), servo::PositionLow(9000)}}));
+  EXPECT_EQ(rig.PlacedCommands(), (std::vector<Bytes>{PositionAt(7600), PositionAt(9000)}));
   // place, send, place, send: each transaction had the link to itself.
   const auto frames = rig.link.HostFrames();
   ASSERT_EQ(frames.size(), 4u);
   EXPECT_EQ(frames[1].frame[1], kSend);
   EXPECT_EQ(frames[3].frame[1], kSend);
   EXPECT_EQ(rig.link.sim.Servo().position, 9000);
+}
+
+TEST(PositionControls, WhatEachGestureSends) {
+  enum Action { kScroll, kEnter, kDoubleClick };
+  struct Case {
+    const char* name;
+    bool open;
+    int scrollBefore;
+    Action action;
+    std::string text;  // typed before Enter; for kScroll, the position as text
+    std::vector<int> sent;
+    int scrollAfter;
+    std::string spinAfter;
+  };
+  const Case cases[] = {
+      {"closed: scroll", false, 7500, kScroll, "9000", {}, 9000, "9000"},
+      {"closed: enter", false, 7500, kEnter, "8000", {}, 8000, "8000"},
+      {"scroll", true, 7500, kScroll, "8000", {8000}, 8000, "8000"},
+      {"scroll to where it stands", true, 7500, kScroll, "7500", {}, 7500, "7500"},
+      {"enter moves the bar: sent twice", true, 7500, kEnter, "9000", {9000, 9000}, 9000, "9000"},
+      {"enter where the bar stands: once", true, 9000, kEnter, "9000", {9000}, 9000, "9000"},
+      {"enter on no number", true, 7500, kEnter, "abc", {3500, 3500}, 3500, "3500"},
+      {"enter on no number at the minimum", true, 3500, kEnter, "abc", {3500}, 3500, "abc"},
+      {"enter beyond the range is limited", true, 11500, kEnter, "20000", {11500}, 11500, "20000"},
+      {"enter on empty text", true, 7500, kEnter, "", {}, 7500, ""},
+      {"double click at the centre", true, 7500, kDoubleClick, "", {}, 7500, "7500"},
+      {"double click elsewhere", true, 9000, kDoubleClick, "", {7500}, 7500, "7500"},
+  };
+  Rig rig(0, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool open = false;
+    PositionControls controls(
+        rig.ops, [&] { return open; }, [] { return 0; });
+    controls.ScrollTo(c.scrollBefore);
+    rig.link.sim.ClearLog();
+    open = c.open;
+    switch (c.action) {
+      case kScroll:
+        controls.ScrollTo(std::stoi(c.text));
+        break;
+      case kEnter:
+        controls.SetSpinText(c.text);
+        controls.SpinEnter();
+        break;
+      case kDoubleClick:
+        controls.SpinDoubleClick();
+        break;
+    }
+    std::vector<Bytes> expected;
+    for (int p : c.sent) expected.push_back(PositionAt(p));
+    EXPECT_EQ(rig.PlacedCommands(), expected);
+    EXPECT_EQ(rig.link.HostFrames().size(), 2 * c.sent.size());
+    EXPECT_EQ(controls.ScrollPosition(), c.scrollAfter);
+    EXPECT_EQ(controls.SpinText(), c.spinAfter);
+  }
 }
 
 }  // namespace
