@@ -144,6 +144,10 @@ class CommDevice {
   // far; Failed when a purge or the device ended it.
   virtual IoStatus StartWrite(const void* buffer, std::int32_t count, std::int32_t& done) = 0;
   virtual IoStatus WaitWrite(std::int32_t& done) = 0;
+  // Transmit worker only: blocks until the output the driver has taken is on the line, or a
+  // purge or the loss of the device ends the wait. Lets the half-duplex RTS steps follow the
+  // last bit rather than the hand-over to the driver.
+  virtual bool FlushOutput() = 0;
 };
 
 }  // namespace palvek

@@ -36,6 +36,7 @@ class ECommError : public std::runtime_error {
 
 class TCustomCommX;
 class TCommTransThread;
+enum class CommFailure;
 class TCommReceiveThread;
 
 using TCommReceiveEvent = std::function<void(TCustomCommX& Sender, std::int32_t ReceiveSize)>;
@@ -137,10 +138,10 @@ class TCustomCommX {
   friend class TCommTransThread;
   friend class TCommReceiveThread;
 
-  enum class Failure;
-  [[noreturn]] void Raise(Failure failure) const;
-  void ApplyState(Failure failure);
-  void TearDownAfterFailedOpen();
+  [[noreturn]] void Raise(CommFailure failure) const;
+  // Sends the whole line-settings record to the open port; raises `failure` when refused.
+  void ApplyState(CommFailure failure);
+  // Stops and joins whatever workers exist, letting their notifications through meanwhile.
   void StopWorkers();
 
   // Worker side: deliver a notification on the UI thread and wait until it has been handled.
@@ -148,7 +149,7 @@ class TCustomCommX {
   // Runs on the UI thread: turns a notification into OnReceive / OnBreak / OnError.
   void NotificationProc(std::uint32_t message, std::uint32_t lParam);
   // Collects the line errors and reports overrun, parity and framing (any thread).
-  void ReportLineErrors();
+  void ReportLineErrors(CommDevice& device);
   // While the UI thread waits for a worker without its message loop: lets a worker's pending
   // notification through so that neither waits for the other.
   void LetNotificationsThrough();

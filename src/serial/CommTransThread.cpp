@@ -1,0 +1,123 @@
+#include "serial/CommTransThread.h"
+
+#include <chrono>
+#include <thread>
+
+#include "serial/CommX.h"
+
+namespace palvek {
+
+namespace {
+void Sleep(std::int32_t ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+}  // namespace
+
+TCommTransThread::TCommTransThread(TCustomCommX& owner, CommDevice& device)
+    : owner_(owner), device_(device) {}
+
+TCommTransThread::~TCommTransThread() {
+  StopAndJoin();
+}
+
+void TCommTransThread::Post(std::uint32_t message, std::int32_t length,
+                            std::unique_ptr<std::uint8_t[]>& block) {
+  {
+    std::lock_guard<std::mutex> guard(queueLock_);
+    queue_.push_back(Message{message, length, nullptr});
+    queue_.back().block = std::move(block);
+  }
+  arrived_.notify_one();
+}
+
+void TCommTransThread::Wake() {
+  std::unique_ptr<std::uint8_t[]> none;
+  try {
+    Post(WM_COMMWAKE, 0, none);
+  } catch (const std::bad_alloc&) {
+    // The terminate flag is already set; the notify alone ends the wait.
+    arrived_.notify_one();
+  }
+}
+
+bool TCommTransThread::TakeMessage(Message& message) {
+  std::lock_guard<std::mutex> guard(queueLock_);
+  if (queue_.empty()) return false;
+  message = std::move(queue_.front());
+  queue_.pop_front();
+  return true;
+}
+
+bool TCommTransThread::Stopping() const {
+  return discard.load(std::memory_order_acquire) || TerminateRequested();
+}
+
+void TCommTransThread::Run() {
+  for (;;) {
+    bool batchStarted = false;
+    {
+      std::unique_lock<std::mutex> guard(queueLock_);
+      arrived_.wait(guard, [this] { return !queue_.empty() || TerminateRequested(); });
+    }
+    // One batch: everything taken after this wake-up, including what arrives meanwhile.
+    Message message;
+    while (TakeMessage(message)) {
+      if (message.message != WM_COMMTRANS) continue;
+      WriteBlock(message, batchStarted);
+      message.block.reset();
+      owner_.FinishBlock(message.length);
+    }
+    if (batchStarted) EndOfBatch();
+    if (TerminateRequested()) break;
+  }
+  Sleep(100);
+}
+
+void TCommTransThread::WriteBlock(const Message& message, bool& batchStarted) {
+  if (Stopping()) return;
+  if (!batchStarted) {
+    batchStarted = true;
+    StartOfBatch();
+  }
+  const std::uint8_t* position = message.block.get();
+  std::int32_t remaining = message.length;
+  while (!Stopping()) {
+    std::int32_t written = 0;
+    IoStatus status;
+    {
+      std::lock_guard<std::mutex> guard(owner_.writeLock_);
+      status = device_.StartWrite(position, remaining, written);
+    }
+    if (status == IoStatus::Done) return;
+    if (status == IoStatus::Failed) {
+      owner_.ReportLineErrors(device_);
+      return;
+    }
+    status = device_.WaitWrite(written);
+    if (status == IoStatus::Done) return;
+    owner_.ReportLineErrors(device_);
+    // Go on with the rest only when the failed write made progress: a device that fails every
+    // write without moving a byte would otherwise keep the worker spinning.
+    if (written <= 0 || written >= remaining) return;
+    position += written;
+    remaining -= written;
+  }
+}
+
+void TCommTransThread::StartOfBatch() {
+  const TCommFlowCtrls mode = owner_.FlowCtrl();
+  if (mode != cfcHalfHigh && mode != cfcHalfLow) return;
+  Sleep(50);
+  device_.EscapeCommFunction(mode == cfcHalfHigh ? CommEscape::SetRts : CommEscape::ClrRts);
+  Sleep(characterTime.load(std::memory_order_relaxed));
+}
+
+void TCommTransThread::EndOfBatch() {
+  const TCommFlowCtrls mode = owner_.FlowCtrl();
+  if (mode != cfcHalfHigh && mode != cfcHalfLow) return;
+  device_.FlushOutput();
+  Sleep(characterTime.load(std::memory_order_relaxed));
+  device_.EscapeCommFunction(mode == cfcHalfHigh ? CommEscape::ClrRts : CommEscape::SetRts);
+}
+
+}  // namespace palvek

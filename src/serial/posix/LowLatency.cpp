@@ -1,0 +1,60 @@
+#include "serial/posix/LowLatency.h"
+
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+
+namespace palvek::posix {
+
+namespace {
+
+std::string ReadLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+bool WriteValue(const std::string& path, const std::string& value) {
+  std::ofstream out(path);
+  out << value << '\n';
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+void LowLatency::Apply(int fd, const std::string& devicePath) {
+  serial_struct serial{};
+  if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && !(serial.flags & ASYNC_LOW_LATENCY)) {
+    serial.flags |= ASYNC_LOW_LATENCY;
+    (void)ioctl(fd, TIOCSSERIAL, &serial);
+  }
+
+  char resolved[PATH_MAX];
+  if (realpath(devicePath.c_str(), resolved) == nullptr) return;
+  std::string name = resolved;
+  name = name.substr(name.find_last_of('/') + 1);
+  const std::string timer = "/sys/class/tty/" + name + "/device/latency_timer";
+  const std::string saved = ReadLine(timer);
+  if (saved.empty() || saved == "1") return;
+  // Drivers clamp or refuse values below their minimum; try upward until one is taken.
+  for (int ms = 1; ms <= 16; ++ms) {
+    if (WriteValue(timer, std::to_string(ms)) && ReadLine(timer) == std::to_string(ms)) {
+      timerPath_ = timer;
+      savedTimer_ = saved;
+      return;
+    }
+  }
+}
+
+void LowLatency::Restore() {
+  if (timerPath_.empty()) return;
+  WriteValue(timerPath_, savedTimer_);
+  timerPath_.clear();
+}
+
+}  // namespace palvek::posix

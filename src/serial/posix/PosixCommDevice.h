@@ -1,0 +1,16 @@
+// The serial device on Linux: a tty opened non-blocking and exclusively, driven with poll and
+// epoll. Waits end early through eventfds: one wakes the line-event wait, one ends a write
+// that a purge has aborted.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "serial/CommDevice.h"
+
+namespace palvek::posix {
+
+// nullptr when the path does not exist, is not a terminal or is already open anywhere.
+std::unique_ptr<CommDevice> OpenPosixCommDevice(const std::string& path);
+
+}  // namespace palvek::posix
