@@ -92,7 +92,9 @@ BoardResult BoardModel::MemoryWrite(const Bytes& p) {
   for (std::size_t i = 5; i < p.size(); ++i) At(address + static_cast<int>(i - 5)) = p[i];
   BoardResult result = Answer(kMemWrite, kAck);
   // Bit 7 of configuration byte 0 selects the fast link, taken once the reply is out.
-  const bool coversZero = p.size() > 5 && (address == 0 || static_cast<std::size_t>(address) + (p.size() - 5) > kMemorySize);
+  const bool coversZero =
+      p.size() > 5 &&
+      (address == 0 || static_cast<std::size_t>(address) + (p.size() - 5) > kMemorySize);
   if (coversZero && (Peek(0) & 0x80) != 0) result.rateAfter = kFastLinkRate;
   return result;
 }

@@ -18,7 +18,9 @@ void FaultTable::Set(Fault fault, int command, int times) {
   rules_.push_back({fault, command, times < 0 ? -1 : times});
 }
 
-void FaultTable::Clear() { rules_.clear(); }
+void FaultTable::Clear() {
+  rules_.clear();
+}
 
 void FaultTable::Hit(Rule& rule) {
   if (rule.times > 0) --rule.times;
@@ -30,14 +32,29 @@ BoardFaults FaultTable::TakeBoard(int command) {
     if (IsServoFault(rule.fault) || (rule.command != -1 && rule.command != command)) continue;
     Hit(rule);
     switch (rule.fault) {
-      case Fault::Silent: hit.silent = true; break;
-      case Fault::WrongChecksum: hit.wrongChecksum = true; break;
-      case Fault::ShortByOne: hit.shortByOne = true; break;
-      case Fault::ExtraBytes: hit.extraBytes = true; break;
-      case Fault::LateReply: hit.lateReply = true; break;
-      case Fault::NonAcknowledge: hit.nonAcknowledge = true; break;
-      case Fault::Vanish: hit.vanish = true; break;
-      default: break;
+      case Fault::Silent:
+        hit.silent = true;
+        break;
+      case Fault::WrongChecksum:
+        hit.wrongChecksum = true;
+        break;
+      case Fault::ShortByOne:
+        hit.shortByOne = true;
+        break;
+      case Fault::ExtraBytes:
+        hit.extraBytes = true;
+        break;
+      case Fault::LateReply:
+        hit.lateReply = true;
+        break;
+      case Fault::NonAcknowledge:
+        hit.nonAcknowledge = true;
+        break;
+      case Fault::Vanish:
+        hit.vanish = true;
+        break;
+      default:
+        break;
     }
   }
   std::erase_if(rules_, [](const Rule& r) { return r.times == 0; });

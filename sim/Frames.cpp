@@ -20,8 +20,8 @@ Bytes BuildFrame(const Bytes& payload) {
 std::vector<ParsedChunk> FrameParser::Feed(const Bytes& bytes, int lineRate,
                                            Clock::time_point now) {
   std::vector<ParsedChunk> out;
-  if (!pending_.empty() && (lineRate != pendingRate_ ||
-                            now - lastByte_ >= std::chrono::milliseconds(kResyncPauseMs))) {
+  if (!pending_.empty() &&
+      (lineRate != pendingRate_ || now - lastByte_ >= std::chrono::milliseconds(kResyncPauseMs))) {
     out.push_back({std::move(pending_), pendingRate_, true});
     pending_.clear();
   }
@@ -30,8 +30,7 @@ std::vector<ParsedChunk> FrameParser::Feed(const Bytes& bytes, int lineRate,
   pendingRate_ = lineRate;
   lastByte_ = now;
   auto more = Drain();
-  out.insert(out.end(), std::make_move_iterator(more.begin()),
-             std::make_move_iterator(more.end()));
+  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   return out;
 }
 
@@ -76,6 +75,8 @@ bool FrameParser::Deadline(Clock::time_point& when) const {
   return true;
 }
 
-void FrameParser::Reset() { pending_.clear(); }
+void FrameParser::Reset() {
+  pending_.clear();
+}
 
 }  // namespace palvek::sim

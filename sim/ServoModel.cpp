@@ -44,7 +44,9 @@ constexpr std::array<std::uint8_t, kRomSize / 2> kDefaultParameters = {
     0x5C,  // image check
 };
 
-bool Addressed(const ServoState& servo, std::uint8_t first) { return (first & kIdMask) == servo.id; }
+bool Addressed(const ServoState& servo, std::uint8_t first) {
+  return (first & kIdMask) == servo.id;
+}
 
 }  // namespace
 
@@ -89,11 +91,10 @@ ServoCommand ClassifyServoCommand(const Bytes& c) {
     case kRomRead:
       return c.size() == 2 && c[1] == 0x00 ? ServoCommand::RomRead : ServoCommand::None;
     case kRomWrite:
-      return c.size() == 2 + kRomSize && c[1] == 0x00 ? ServoCommand::RomWrite
-                                                       : ServoCommand::None;
+      return c.size() == 2 + kRomSize && c[1] == 0x00 ? ServoCommand::RomWrite : ServoCommand::None;
     case kPosition:
       return c.size() == 3 && c[1] < 0x80 && c[2] < 0x80 ? ServoCommand::Position
-                                                        : ServoCommand::None;
+                                                         : ServoCommand::None;
     default:
       return ServoCommand::None;
   }
@@ -103,8 +104,8 @@ ServoAnswer ServoHear(ServoState& servo, const Bytes& c, int busSpeedIndex,
                       const ServoConditions& conditions) {
   ServoAnswer answer;
   if (!servo.present || conditions.absent || busSpeedIndex < 0) return answer;
-  const int listening = conditions.otherSpeed ? (servo.speedIndex + 1) % kSpeedCount
-                                              : servo.speedIndex;
+  const int listening =
+      conditions.otherSpeed ? (servo.speedIndex + 1) % kSpeedCount : servo.speedIndex;
   if (busSpeedIndex != listening) return answer;  // bytes at another speed are noise to it
   answer.command = ClassifyServoCommand(c);
   const auto id = static_cast<std::uint8_t>(servo.id & kIdMask);
@@ -122,9 +123,9 @@ ServoAnswer ServoHear(ServoState& servo, const Bytes& c, int busSpeedIndex,
     case ServoCommand::RomRead:
       if (!Addressed(servo, c[0])) return {};
       answer.bytes = {c[0], 0x00};
-      answer.bytes.insert(answer.bytes.end(), servo.rom.begin(),
-                          conditions.partialRom ? servo.rom.begin() + kRomSize / 2
-                                                : servo.rom.end());
+      answer.bytes.insert(
+          answer.bytes.end(), servo.rom.begin(),
+          conditions.partialRom ? servo.rom.begin() + kRomSize / 2 : servo.rom.end());
       break;
     case ServoCommand::RomWrite: {
       if (!Addressed(servo, c[0])) return {};

@@ -25,8 +25,7 @@ std::optional<SimCommandLine> ParseSimCommandLine(const std::vector<std::string>
   SimCommandLine line;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool takesValue =
-        arg == "--rate" || arg == "--id" || arg == "--speed" || arg == "--link";
+    const bool takesValue = arg == "--rate" || arg == "--id" || arg == "--speed" || arg == "--link";
     if (takesValue && i + 1 >= args.size()) {
       error = arg + " needs a value";
       return std::nullopt;

@@ -48,8 +48,9 @@ void RemoveLink(const std::string& link) {
 
 struct SimHost::Impl {
   explicit Impl(SimOptions o)
-      : options(std::move(o)), board(options.boardRate), timing{options.realistic,
-                                                                  options.lateReplyMs} {
+      : options(std::move(o)),
+        board(options.boardRate),
+        timing{options.realistic, options.lateReplyMs} {
     servo.id = options.servoId;
     servo.speedIndex = options.servoSpeedIndex;
     servo.rom = DefaultRom(options.servoSpeedIndex);
@@ -111,8 +112,8 @@ void SimHost::Impl::StopServer() {
     (void)!write(wakeFd, &one, sizeof one);
     server.join();
   }
-  pty.reset();
   RemoveLink(options.linkPath);
+  pty.reset();
 }
 
 void SimHost::Impl::Serve() {
@@ -142,8 +143,9 @@ void SimHost::Impl::Serve() {
           if (!Handle(parser.Feed(bytes, pty->SlaveRate(), Clock::now()))) return;
           continue;
         }
-        if (r == ReadResult::HungUp || (fds[2].revents & (POLLHUP | POLLERR)) != 0) {
+        if (r == ReadResult::HungUp) {
           // Nobody holds the slave: wait for the next open instead of polling a hang-up.
+          // Only the read decides: a stale POLLHUP may predate an open already drained.
           slaveOpen = false;
           parser.Reset();
         }
@@ -172,12 +174,15 @@ bool SimHost::Impl::Handle(std::vector<ParsedChunk> chunks) {
     }
     if (!result.reply) continue;
     if (!Wait(result.delay)) return false;
-    if (!Send(result.frame, boardRate)) return false;
+    // Logged and switched before the bytes go out, so that whoever sees the reply also sees
+    // them. The board reads its next frame only after this write, so the switch still
+    // comes after the reply as far as the line can tell.
     Record({false, boardRate, result.frame, false});
     if (result.rateAfter != 0) {
       std::lock_guard lock(mu);
       board.SetRate(result.rateAfter);
     }
+    if (!Send(result.frame, boardRate)) return false;
   }
   return true;
 }
@@ -228,9 +233,10 @@ void SimHost::Impl::Record(LogEntry entry) {
   if (options.onFrame) options.onFrame(entry);
 }
 
+// The link goes first: whoever sees the hang-up must find the device gone.
 void SimHost::Impl::VanishFromServer() {
-  pty->Close();
   RemoveLink(options.linkPath);
+  pty->Close();
 }
 
 SimHost::SimHost(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
