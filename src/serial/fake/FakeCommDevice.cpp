@@ -248,6 +248,11 @@ void FakeLine::RefuseState(std::function<bool(const CommLineSettings&)> refuse) 
   refuseState_ = std::move(refuse);
 }
 
+void FakeLine::SetDriverState(const CommLineSettings& settings) {
+  std::lock_guard<std::mutex> guard(lock_);
+  state_ = settings;
+}
+
 void FakeLine::RefuseSetupComm(bool refuse) {
   std::lock_guard<std::mutex> guard(lock_);
   refuseSetupComm_ = refuse;

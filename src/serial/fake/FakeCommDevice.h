@@ -37,6 +37,8 @@ class FakeLine {
   // SetCommState fails while `refuse` says so for the record offered.
   void RefuseState(std::function<bool(const CommLineSettings&)> refuse);
   void RefuseSetupComm(bool refuse);
+  // The record the driver holds before the component changes it.
+  void SetDriverState(const CommLineSettings& settings);
   void RefuseTimeouts(bool refuse);
   // While held, writes stay pending without moving a byte, as under flow control.
   void HoldWrites(bool hold);

@@ -1,0 +1,186 @@
+// The component on a real pseudo-terminal through the POSIX backend; the test plays the far end
+// on the master side.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "serial/CommX.h"
+#include "serial/PlainUiThread.h"
+#include "serial/posix/Termios2.h"
+
+namespace palvek {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    slavePath = ptsname(master);
+    comm.SetDevicePath(slavePath);
+    comm.SetBitRate(1250000);
+    comm.SetParityBit(cpbEven);
+    comm.SetStopBit(csb2);
+    comm.SetFlowCtrl(cfcNone);
+  }
+  void TearDown() override {
+    comm.Close();
+    if (master >= 0) close(master);
+  }
+
+  void FarEndSends(const Bytes& bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads n bytes at the far end, giving up after a generous time.
+  Bytes FarEndReceives(std::size_t n) const {
+    Bytes got;
+    const auto end = Clock::now() + 10s;
+    while (got.size() < n && Clock::now() < end) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      std::uint8_t chunk[4096];
+      const ssize_t r = read(master, chunk, sizeof chunk);
+      if (r <= 0) break;
+      got.insert(got.end(), chunk, chunk + r);
+    }
+    return got;
+  }
+
+  int master = -1;
+  std::string slavePath;
+  PlainUiThread ui;
+  TCommX comm{ui};
+};
+
+TEST_F(PtyTest, OpensAt1250000With8E2EvenAfterACustomRateAndExclusively) {
+  // An earlier program left the line at a rate no standard constant names.
+  posix::LineTermios odd;
+  odd.bitRate = 777777;
+  std::uint32_t actual = 0;
+  ASSERT_EQ(posix::WriteLineTermios(master, odd, actual), 0);
+
+  comm.Open();
+  ASSERT_TRUE(comm.IsOpen());
+  posix::LineTermios seen;
+  ASSERT_EQ(posix::ReadLineTermios(master, seen), 0);
+  EXPECT_EQ(seen.bitRate, 1250000u);
+  EXPECT_EQ(seen.dataBits, 8);
+  EXPECT_TRUE(seen.twoStopBits);
+  // Parity: a pseudo-terminal clears it whatever is asked, and that must not fail the Open.
+  EXPECT_FALSE(seen.rtsCts);
+
+  // A second opener is refused, root or not.
+  TCommX second{ui};
+  second.SetDevicePath(slavePath);
+  second.SetLanguage(clEnglish);
+  try {
+    second.Open();
+    ADD_FAILURE() << "second Open succeeded";
+  } catch (const ECommError& e) {
+    EXPECT_STREQ(e.what(), "Can not open port.");
+  }
+
+  // The other rates the board uses, changed while open.
+  for (std::int32_t rate : {115200, 625000}) {
+    comm.SetBitRate(rate);
+    ASSERT_EQ(posix::ReadLineTermios(master, seen), 0);
+    EXPECT_EQ(seen.bitRate, static_cast<std::uint32_t>(rate));
+  }
+}
+
+TEST_F(PtyTest, AMissingDeviceCannotBeOpened) {
+  comm.SetDevicePath("/dev/palvek-no-such-port");
+  EXPECT_THROW(comm.Open(), ECommError);
+  EXPECT_EQ(comm.Handle(), TCustomCommX::kInvalidHandle);
+}
+
+TEST_F(PtyTest, ReadTimingFollowsTheTimeouts) {
+  comm.SetTimeOutReceive(300);
+  comm.Open();
+  std::uint8_t buffer[16] = {};
+
+  // Waiting bytes come back at once, with 0xFF as a plain byte.
+  FarEndSends({0xFF, 0x00, 0x01, 0xFF, 0xFF});
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(comm.Read(buffer, 16), 5);
+  EXPECT_EQ(Bytes(buffer, buffer + 5), (Bytes{0xFF, 0x00, 0x01, 0xFF, 0xFF}));
+
+  // Nothing arrives: 0 after the timeout.
+  auto start = Clock::now();
+  EXPECT_EQ(comm.Read(buffer, 4), 0);
+  EXPECT_GE(Clock::now() - start, 280ms);
+
+  // Timeout 0: at once, even with nothing waiting.
+  comm.SetTimeOutReceive(0);
+  EXPECT_EQ(comm.Read(buffer, 4), 0);
+
+  // The Count-th byte ends the wait.
+  comm.SetTimeOutReceive(5000);
+  std::thread farEnd([&] {
+    std::this_thread::sleep_for(30ms);
+    FarEndSends({1, 2, 3});
+    std::this_thread::sleep_for(30ms);
+    FarEndSends({4, 5});
+  });
+  start = Clock::now();
+  EXPECT_EQ(comm.Read(buffer, 5), 5);
+  EXPECT_LT(Clock::now() - start, 3s);
+  farEnd.join();
+  EXPECT_EQ(Bytes(buffer, buffer + 5), (Bytes{1, 2, 3, 4, 5}));
+}
+
+TEST_F(PtyTest, SixtyFourKibibytesArriveIntactAndInOrder) {
+  comm.Open();
+  Bytes data(64 * 1024);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<std::uint8_t>((i * 31) ^ (i >> 8));
+  Bytes received;
+  std::thread farEnd([&] { received = FarEndReceives(data.size()); });
+  ASSERT_TRUE(comm.WriteText(data));
+  farEnd.join();
+  EXPECT_EQ(received.size(), data.size());
+  EXPECT_TRUE(received == data);
+}
+
+TEST_F(PtyTest, TheFarEndClosingEndsAReadAndCloseStillWorks) {
+  comm.SetTimeOutReceive(5000);
+  comm.Open();
+  std::thread farEnd([&] {
+    std::this_thread::sleep_for(50ms);
+    close(master);
+    master = -1;
+  });
+  std::uint8_t buffer[4];
+  const auto start = Clock::now();
+  EXPECT_EQ(comm.Read(buffer, 4), -1);
+  EXPECT_LT(Clock::now() - start, 3s);
+  farEnd.join();
+  EXPECT_FALSE(comm.Write("x", 0) == false);
+  comm.Close();
+  EXPECT_FALSE(comm.IsOpen());
+}
+
+TEST_F(PtyTest, ArrivingBytesRaiseOnReceive) {
+  std::int32_t received = 0;
+  comm.OnReceive = [&](TCustomCommX&, std::int32_t size) { received = size; };
+  comm.Open();
+  FarEndSends({9, 8, 7});
+  const auto end = Clock::now() + 5s;
+  while (received == 0 && Clock::now() < end) ui.WaitAndProcess(5ms);
+  EXPECT_EQ(received, 3);
+}
+
+}  // namespace
+}  // namespace palvek
