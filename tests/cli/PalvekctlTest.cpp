@@ -1,0 +1,275 @@
+// palvekctl as a script sees it: the built executable run against the simulated board and servo.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "sim/SimHost.h"
+#include "tests/cli/ProcessRunner.h"
+
+namespace palvek::test {
+namespace {
+
+using sim::SimHost;
+using sim::SimOptions;
+
+// English unless a test asks otherwise, whatever the machine's locale.
+const std::vector<std::pair<std::string, std::string>> kEnglish = {
+    {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "C.UTF-8"}};
+
+ProcessResult Ctl(std::vector<std::string> args, ProcessOptions options = {}) {
+  args.insert(args.begin(), PALVEKCTL_PATH);
+  options.env.insert(options.env.begin(), kEnglish.begin(), kEnglish.end());
+  return RunProcess(args, options);
+}
+
+// stdout parsed as JSON and written back with sorted keys: fails unless stdout is exactly one
+// JSON value.
+std::string Json(const std::string& out) {
+  ProcessOptions o;
+  o.input = out;
+  auto r = RunProcess({"python3", "-c",
+                       "import json,sys; print(json.dumps(json.loads(sys.stdin.read()), "
+                       "sort_keys=True, ensure_ascii=False))"},
+                      o);
+  EXPECT_EQ(r.status, 0) << "not JSON: " << out << r.err;
+  if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
+}
+
+SimOptions Servo(int id, int speedIndex, int boardRate = 115200) {
+  SimOptions o;
+  o.servoId = id;
+  o.servoSpeedIndex = speedIndex;
+  o.boardRate = boardRate;
+  return o;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(PalvekctlTest, ReadFindsTheServoAtEachSpeed) {
+  struct Case {
+    int id;
+    int speedIndex;
+    const char* text;
+    const char* json;
+  };
+  const Case cases[] = {
+      {0, 0, "ID 0 115.2k\n", R"({"id": 0, "ok": true, "speed": "115.2k", "speed_index": 0})"},
+      {31, 1, "ID 31 625k\n", R"({"id": 31, "ok": true, "speed": "625k", "speed_index": 1})"},
+      {17, 2, "ID 17 1.25M\n", R"({"id": 17, "ok": true, "speed": "1.25M", "speed_index": 2})"},
+  };
+  for (const Case& c : cases) {
+    SimHost sim(Servo(c.id, c.speedIndex));
+    auto text = Ctl({"read", "--port", sim.SlavePath()});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, c.text);
+    auto json = Ctl({"read", "--json", "--port", sim.SlavePath()});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(Json(json.out), c.json);
+  }
+}
+
+TEST(PalvekctlTest, WriteThenReadBackTheNewIdAndSpeed) {
+  SimHost sim(Servo(0, 0));
+  auto write = Ctl({"write", "--port", sim.SlavePath(), "--id", "12", "--speed", "1.25M"});
+  EXPECT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(write.out, "ID 12 1.25M written\n");
+  EXPECT_EQ(sim.Servo().id, 12);
+  EXPECT_EQ(sim.Servo().speedIndex, 2);
+  auto read = Ctl({"read", "--port", sim.SlavePath()});
+  EXPECT_EQ(read.out, "ID 12 1.25M\n") << read.err;
+}
+
+TEST(PalvekctlTest, WriteVerifyReadsTheServoAgain) {
+  SimHost sim(Servo(7, 2));
+  sim.ClearLog();
+  auto r = Ctl(
+      {"write", "--verify", "--json", "--port", sim.SlavePath(), "--id", "31", "--speed", "625k"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Json(r.out), R"({"id": 31, "ok": true, "speed": "625k", "verified": true})");
+  // The check read ran: the board started twice.
+  int startUps = 0;
+  for (const auto& e : sim.Log()) {
+    if (e.fromHost && e.frame.size() > 6 && e.frame[1] == 0x00 && e.frame[2] == 0x02 &&
+        e.frame[3] == 0x00 && e.frame[4] == 0x00 && e.frame[6] == 0x80) {
+      ++startUps;
+    }
+  }
+  EXPECT_EQ(startUps, 2);
+}
+
+TEST(PalvekctlTest, MoveSendsOnePositionLimitedToTheRange) {
+  SimHost sim(Servo(3, 2, 1250000));
+  auto r = Ctl({"move", "--port", sim.SlavePath(), "--id", "3", "9000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(sim.Servo().position, 9000);
+
+  auto json = Ctl({"move", "--json", "--port", sim.SlavePath(), "--id", "3", "20000"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(Json(json.out), R"({"ok": true, "position": 11500})");
+  EXPECT_EQ(sim.Servo().position, 11500);
+}
+
+TEST(PalvekctlTest, PortsListsDevicePathsAndJson) {
+  auto text = Ctl({"ports"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  for (std::size_t start = 0; start < text.out.size();) {
+    const std::size_t end = text.out.find('\n', start);
+    EXPECT_EQ(text.out.compare(start, 5, "/dev/"), 0) << text.out;
+    start = end == std::string::npos ? text.out.size() : end + 1;
+  }
+  auto json = Ctl({"ports", "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(Json(json.out).front(), '[');
+}
+
+// Holds a port the way an exclusive program does.
+class PortHolder {
+ public:
+  explicit PortHolder(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+    ::ioctl(fd_, TIOCEXCL);
+  }
+  ~PortHolder() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+TEST(PalvekctlTest, ExitStatusNamesTheKindOfFailure) {
+  struct Case {
+    const char* what;
+    SimOptions sim;
+    bool silentBoard;
+    bool holdPort;
+    std::vector<std::string> args;  // "PORT" stands for the simulator's port
+    int status;
+    const char* reason;
+    const char* says;  // part of the message on stderr
+  };
+  SimOptions noServo;
+  noServo.servoPresent = false;
+  const Case cases[] = {
+      {"usage", {}, false, false, {"read", "--port", "PORT", "--id", "3"}, 2, "usage", "--id"},
+      {"absent port",
+       {},
+       false,
+       false,
+       {"read", "--port", "/dev/palvek-absent"},
+       3,
+       "port_absent",
+       "does not exist"},
+      {"no serial port",
+       {},
+       false,
+       false,
+       {"read", "--port", "/dev/null"},
+       3,
+       "port_unusable",
+       "/dev/null"},
+      {"busy port", {}, false, true, {"read", "--port", "PORT"}, 3, "port_busy", "cli_tests"},
+      {"no board", {}, true, false, {"read", "--port", "PORT"}, 1, "no_board", "no board"},
+      {"no servo", noServo, false, false, {"read", "--port", "PORT"}, 1, "no_servo", "no servo"},
+      {"no servo to write",
+       noServo,
+       false,
+       false,
+       {"write", "--port", "PORT", "--id", "1", "--speed", "625k"},
+       1,
+       "no_servo",
+       "no servo"},
+      {"board not started before a move",
+       {},
+       false,
+       false,
+       {"move", "--port", "PORT", "7500"},
+       1,
+       "move_not_answered",
+       "read first"},
+  };
+  for (const Case& c : cases) {
+    SimHost sim(c.sim);
+    if (c.silentBoard) sim.SetFault(sim::Fault::Silent);
+    std::optional<PortHolder> holder;
+    if (c.holdPort) holder.emplace(sim.SlavePath());
+    std::vector<std::string> args = c.args;
+    for (auto& a : args) {
+      if (a == "PORT") a = sim.SlavePath();
+    }
+    auto text = Ctl(args);
+    EXPECT_EQ(text.status, c.status) << c.what << "\n" << text.err;
+    EXPECT_EQ(text.out, "") << c.what;
+    EXPECT_TRUE(Contains(text.err, c.says)) << c.what << "\n" << text.err;
+
+    args.push_back("--json");
+    auto json = Ctl(args);
+    EXPECT_EQ(json.status, c.status) << c.what;
+    const std::string parsed = Json(json.out);
+    EXPECT_TRUE(Contains(parsed, "\"ok\": false")) << c.what << parsed;
+    EXPECT_TRUE(Contains(parsed, std::string("\"reason\": \"") + c.reason + "\""))
+        << c.what << parsed;
+  }
+}
+
+TEST(PalvekctlTest, HelpAndVersionSucceed) {
+  auto help = Ctl({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: palvekctl", 0), 0u);
+  auto version = Ctl({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("palvekctl ", 0), 0u);
+  auto bad = Ctl({"frobnicate"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(Contains(bad.err, "unknown command 'frobnicate'") && Contains(bad.err, "usage:"));
+}
+
+TEST(PalvekctlTest, ProgressLineOnlyOnATerminal) {
+  SimHost sim(Servo(4, 1));
+  ProcessOptions terminal;
+  terminal.stderrTerminal = true;
+  auto shown = Ctl({"read", "--port", sim.SlavePath()}, terminal);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_TRUE(Contains(shown.err, "\r\x1b[K[")) << shown.err;
+  EXPECT_TRUE(Contains(shown.err, "/12 ")) << shown.err;
+
+  auto piped = Ctl({"read", "--port", sim.SlavePath()});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+}
+
+TEST(PalvekctlTest, MonitorLinesGoToStderrOnly) {
+  SimHost sim(Servo(4, 0));
+  auto r = Ctl({"read", "--monitor", "--json", "--port", sim.SlavePath()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Json(r.out), R"({"id": 4, "ok": true, "speed": "115.2k", "speed_index": 0})");
+  EXPECT_EQ(r.err.rfind("Tarnelの初期化\n>", 0), 0u) << r.err;
+  EXPECT_TRUE(Contains(r.err, "\n< ")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "\n読取成功\n")) << r.err;
+}
+
+TEST(PalvekctlTest, MessagesFollowTheLocale) {
+  SimOptions noServo;
+  noServo.servoPresent = false;
+  SimHost sim(noServo);
+  ProcessOptions japanese;
+  japanese.env = {{"LANG", "ja_JP.UTF-8"}};
+  auto ja = Ctl({"read", "--port", sim.SlavePath()}, japanese);
+  EXPECT_EQ(ja.status, 1);
+  EXPECT_TRUE(Contains(ja.err, "サーボが応答しません")) << ja.err;
+
+  // LC_ALL decides over LANG.
+  ProcessOptions overridden;
+  overridden.env = {{"LANG", "ja_JP.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}};
+  auto en = Ctl({"read", "--port", sim.SlavePath()}, overridden);
+  EXPECT_TRUE(Contains(en.err, "no servo answered")) << en.err;
+}
+
+}  // namespace
+}  // namespace palvek::test
