@@ -1,0 +1,44 @@
+// The progress indicator window IND: a message and a bar shown while a read or a write runs.
+// The user cannot close it; only the end of the operation hides it. GUI thread only.
+#pragma once
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QWidget>
+
+#include "servo/ProgressSink.h"
+
+namespace palvek {
+
+class TIND : public QWidget, public ProgressSink {
+ public:
+  // What a close request does to the window.
+  enum CloseAction { caNone = 0, caHide = 1 };
+
+  explicit TIND(QWidget* parent = nullptr);
+
+  QLabel* MSG_LB;
+  QProgressBar* PG_BAR;
+
+  // Answers a close request: the indicator stays as it is.
+  void FormClose(QObject* sender, int& action);
+
+  // ProgressSink
+  void ShowProgress(int maximum, const std::string& message) override;
+  void StepProgress(const std::string& message) override;
+  void SetProgress(int position, const std::string& message) override;
+  void HideProgress() override;
+  std::string Message() const override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void SetMessage(const std::string& message);
+  void CentreOnScreen();
+};
+
+// The one indicator window of the program, set by the program start.
+extern TIND* IND;
+
+}  // namespace palvek

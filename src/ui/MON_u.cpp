@@ -1,0 +1,65 @@
+#include "ui/MON_u.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "ui/Fonts.h"
+
+namespace palvek {
+
+TMON* MON = nullptr;
+
+namespace {
+// Client area of a 561 × 456 sizeable window.
+constexpr int kClientWidth = 553;
+constexpr int kClientHeight = 429;
+}  // namespace
+
+TMON::TMON(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("MON"));
+  setWindowTitle(QStringLiteral("MON"));
+  setFont(UiFont());
+  // Only the main window's closing ends the program.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  resize(kClientWidth, kClientHeight);
+
+  CMD_MON = new QPlainTextEdit(this);
+  CMD_MON->setObjectName(QStringLiteral("CMD_MON"));
+  CMD_MON->setFont(MonitorFont());
+  CMD_MON->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  CMD_MON->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  CMD_MON->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  CMD_MON->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  CMD_MON->setFrameShape(QFrame::NoFrame);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(CMD_MON);
+}
+
+void TMON::Clear() {
+  CMD_MON->clear();
+}
+
+void TMON::AppendLine(const std::string& line) {
+  CMD_MON->appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+  // The newest line is what the user is watching, even after scrolling back.
+  CMD_MON->moveCursor(QTextCursor::End);
+  CMD_MON->verticalScrollBar()->setValue(CMD_MON->verticalScrollBar()->maximum());
+}
+
+void TMON::showEvent(QShowEvent* event) {
+  if (!placed_) {
+    placed_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+  QWidget::showEvent(event);
+}
+
+}  // namespace palvek

@@ -1,0 +1,58 @@
+// Program start: the application "Palvek", then MAIN, MON and IND in that order, then the event
+// loop until the main window closes. "--demo" serves a simulated board and servo in-process and
+// lists its port first, so every feature can be tried without hardware.
+#include <QApplication>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "sim/SimHost.h"
+#include "ui/Indicator_u.h"
+#include "ui/MON_u.h"
+#include "ui/MessageService.h"
+#include "ui/Palvek_u.h"
+
+int main(int argc, char* argv[]) {
+  using namespace palvek;
+
+  // The layout is in pixels at 96 dpi: scale only by whole factors, never blur it.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Palvek"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Palvek"));
+
+  QtMessageService messages;
+  std::unique_ptr<sim::SimHost> simulator;  // outlives MAIN: the port closes before the line goes
+  std::vector<SerialPort> pinned;
+  if (QApplication::arguments().contains(QStringLiteral("--demo"))) {
+    try {
+      sim::SimOptions options;
+      options.realistic = true;
+      simulator = std::make_unique<sim::SimHost>(options);
+      pinned.push_back({simulator->SlavePath(), "Simulated board and servo"});
+    } catch (const std::exception& e) {
+      messages.ShowMessage(std::string("The simulated board could not start: ") + e.what(),
+                           "Palvek");
+    }
+  }
+
+  auto main = std::make_unique<TMAIN>(messages, ListSystemPorts, DeviceOpener{}, pinned);
+  MAIN = main.get();
+  auto monitor = std::make_unique<TMON>();
+  MON = monitor.get();
+  auto indicator = std::make_unique<TIND>();
+  IND = indicator.get();
+  MAIN->ConnectWindows(*MON, *IND);
+
+  MAIN->show();
+  const int status = QApplication::exec();
+
+  // The main window goes first: its operations refer to the other two, and its port closes.
+  MAIN = nullptr;
+  main.reset();
+  MON = nullptr;
+  monitor.reset();
+  IND = nullptr;
+  indicator.reset();
+  return status;
+}

@@ -1,0 +1,401 @@
+#include "ui/Palvek_u.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <QStyledItemDelegate>
+#include <exception>
+
+#include "ports/PortList.h"
+#include "servo/SpeedTable.h"
+#include "ui/Fonts.h"
+#include "ui/Indicator_u.h"
+#include "ui/MON_u.h"
+#include "ui/SpeedButtonIcons.h"
+
+namespace palvek {
+
+TMAIN* MAIN = nullptr;
+
+namespace {
+
+// Client area of a 280 × 300 dialog frame.
+constexpr int kClientWidth = 272;
+constexpr int kClientHeight = 269;
+constexpr int kPositionMin = 3500;
+constexpr int kPositionMax = 11500;
+constexpr int kPositionCentre = 7500;
+constexpr int kListRows = 30;
+constexpr int kItemHeight = 12;
+
+const std::string kPortCaption = "COM";
+const std::string kPortClosed = "シリアルポートを閉じました";
+const std::string kPortUnusable = "選択のポートは使用できません";
+const std::string kPortReady = " 設定完了";
+
+QString Utf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  return Utf8(a).compare(Utf8(b), Qt::CaseInsensitive) == 0;
+}
+
+// Rows of the dropped-down lists are exactly as high as the layout says.
+class FixedRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(kItemHeight);
+    return size;
+  }
+};
+
+void SetUpList(QComboBox* combo, int left, int top) {
+  combo->setGeometry(left, top, 129, 20);
+  combo->setEditable(false);
+  combo->setMaxVisibleItems(kListRows);
+  combo->setItemDelegate(new FixedRowDelegate(combo));
+  // Drop down as a list of up to kListRows rows under the box, not as a menu over it.
+  combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+}
+
+QToolButton* SpeedButton(QWidget* parent, const char* name, int left, const QString& hint,
+                         SpeedIcon icon) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(left, 115, 33, 20);
+  button->setAutoRaise(true);
+  button->setIcon(QIcon(SpeedIconPixmap(icon)));
+  button->setIconSize(QSize(24, 16));
+  button->setToolTip(hint);
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+              int height) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(left, top, width, height);
+  return label;
+}
+
+}  // namespace
+
+TMAIN::TMAIN(MessageService& messages, PortSource ports, DeviceOpener opener,
+             std::vector<SerialPort> pinnedPorts, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      CommX1(uiThread_, opener ? std::move(opener) : DefaultDeviceOpener()),
+      messages_(messages),
+      ports_(std::move(ports)),
+      pinnedPorts_(std::move(pinnedPorts)) {
+  setObjectName(QStringLiteral("MAIN"));
+  setWindowTitle(QStringLiteral("TarnelでサーボID書き換え Ver.1.1.0"));
+  setFont(UiFont());
+  setFixedSize(kClientWidth, kClientHeight);
+
+  CommX1.SetBitRate(1250000);
+  CommX1.SetParityBit(cpbEven);
+  CommX1.SetStopBit(csb2);
+  CommX1.SetFlowCtrl(cfcNone);
+  CommX1.SetTimeOutReceive(500);
+
+  CreateControls();
+  FormCreate(this);
+}
+
+TMAIN::~TMAIN() = default;
+
+void TMAIN::CreateControls() {
+  Label39 = Label(this, "Label39", QStringLiteral("COMM"), 27, 20, 34, 12);
+  Label67 = Label(this, "Label67", QStringLiteral("サーボID"), 27, 48, 46, 12);
+  Label68 = Label(this, "Label68", QStringLiteral("通信速度"), 27, 76, 48, 12);
+
+  WRITE_BTN = SpeedButton(this, "WRITE_BTN", 24, QStringLiteral("書込"), SpeedIcon::Write);
+  READ_BTN = SpeedButton(this, "READ_BTN", 57, QStringLiteral("読取"), SpeedIcon::Read);
+  EXIT_BTN = SpeedButton(this, "EXIT_BTN", 90, QStringLiteral("終了"), SpeedIcon::Exit);
+  MON_BTN = SpeedButton(this, "MON_BTN", 123, QStringLiteral("モニタ"), SpeedIcon::Monitor);
+
+  Label3 = Label(this, "Label3", QStringLiteral("※注意"), 19, 198, 42, 13);
+  QFont caution = UiFont(13);
+  caution.setBold(true);
+  Label3->setFont(caution);
+  QPalette red = Label3->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  Label3->setPalette(red);
+  Label1 = Label(this, "Label1", QStringLiteral("・TarnelのSIO1～SIO4を使用してください"), 35, 214,
+                 200, 12);
+  Label2 = Label(this, "Label2", QStringLiteral("・サーボとTarnelを１対１で接続してください "), 35,
+                 226, 215, 12);
+
+  COM_NUM = new PortComboBox(this);
+  COM_NUM->setObjectName(QStringLiteral("COM_NUM"));
+  SetUpList(COM_NUM, 85, 16);
+  ID_CMB = new QComboBox(this);
+  ID_CMB->setObjectName(QStringLiteral("ID_CMB"));
+  SetUpList(ID_CMB, 85, 44);
+  RAT_CMB = new QComboBox(this);
+  RAT_CMB->setObjectName(QStringLiteral("RAT_CMB"));
+  SetUpList(RAT_CMB, 85, 72);
+
+  spePos = new PositionSpinEdit(this);
+  spePos->setObjectName(QStringLiteral("spePos"));
+  spePos->setGeometry(200, 150, 65, 21);
+  spePos->setRange(kPositionMin, kPositionMax);
+  spePos->setSingleStep(1);
+  spePos->SetValue(kPositionCentre);
+
+  sbarPosition = new QScrollBar(Qt::Horizontal, this);
+  sbarPosition->setObjectName(QStringLiteral("sbarPosition"));
+  sbarPosition->setGeometry(24, 152, 169, 17);
+  sbarPosition->setRange(kPositionMin, kPositionMax);
+  sbarPosition->setPageStep(0);
+  sbarPosition->setSingleStep(1);
+  sbarPosition->setValue(kPositionCentre);
+  sbarPosition->setFocusPolicy(Qt::StrongFocus);
+  // Its hint is never shown as a tool tip; it serves assistive technology only.
+  sbarPosition->setAccessibleDescription(QStringLiteral("ポジション移動"));
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setGeometry(0, 250, kClientWidth, 19);
+  StatusBar1->setSizeGripEnabled(false);
+
+  setTabOrder(COM_NUM, ID_CMB);
+  setTabOrder(ID_CMB, RAT_CMB);
+  setTabOrder(RAT_CMB, spePos);
+  setTabOrder(spePos, sbarPosition);
+
+  connect(WRITE_BTN, &QToolButton::clicked, this, [this] { WRITE_BTNClick(WRITE_BTN); });
+  connect(READ_BTN, &QToolButton::clicked, this, [this] { READ_BTNClick(READ_BTN); });
+  connect(EXIT_BTN, &QToolButton::clicked, this, [this] { EXIT_BTNClick(EXIT_BTN); });
+  connect(MON_BTN, &QToolButton::clicked, this, [this] { MON_BTNClick(MON_BTN); });
+  connect(sbarPosition, &QScrollBar::valueChanged, this,
+          [this] { sbarPositionChange(sbarPosition); });
+  spePos->onKeyDown = [this](int key) { spePosKeyDown(spePos, key); };
+  spePos->onDblClick = [this] { spePosDblClick(spePos); };
+  COM_NUM->onDropDown = [this] { COM_NUMDropDown(COM_NUM); };
+  COM_NUM->onCloseUp = [this] { COM_NUMCloseUp(COM_NUM); };
+}
+
+void TMAIN::ConnectWindows(TMON& monitor, TIND& indicator) {
+  monitor_ = &monitor;
+  indicator_ = &indicator;
+  operations_ = std::make_unique<ServoOperations>(CommX1, uiThread_, monitor, indicator, *this);
+}
+
+void TMAIN::FormCreate(QObject* /*sender*/) {
+  // The monitor button is always shown; "-M" (any case) is accepted for the habit of starting
+  // with it, and changes nothing.
+  const QStringList arguments = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == QStringLiteral("--demo")) continue;
+    if (arguments[i].toUpper() == QStringLiteral("-M")) MON_BTN->setVisible(true);
+    break;
+  }
+
+  for (int id = 0; id <= 31; ++id) ID_CMB->addItem(QString::number(id));
+  ID_CMB->setCurrentIndex(0);
+  for (std::string_view name : SpeedNames) {
+    RAT_CMB->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  RAT_CMB->setCurrentIndex(0);
+
+  // The start message must not hide behind other programs' windows.
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  ListComPorts();
+  COM_NUMCloseUp(COM_NUM);
+  setWindowFlag(Qt::WindowStaysOnTopHint, false);
+}
+
+void TMAIN::FormCanResize(QObject* /*sender*/, int& /*newWidth*/, int& /*newHeight*/,
+                          bool& resize) {
+  resize = false;
+}
+
+void TMAIN::resizeEvent(QResizeEvent* event) {
+  int width = event->size().width();
+  int height = event->size().height();
+  bool allowed = true;
+  FormCanResize(this, width, height, allowed);
+  if (!allowed && event->size() != QSize(kClientWidth, kClientHeight)) {
+    resize(kClientWidth, kClientHeight);
+    return;
+  }
+  QWidget::resizeEvent(event);
+}
+
+void TMAIN::closeEvent(QCloseEvent* event) {
+  // A read or a write must not be cut off half-way: the window is disabled for its length.
+  if (!isEnabled()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void TMAIN::EXIT_BTNClick(QObject* /*sender*/) {
+  close();
+}
+
+void TMAIN::MON_BTNClick(QObject* /*sender*/) {
+  if (monitor_) monitor_->setVisible(!monitor_->isVisible());
+}
+
+void TMAIN::RunOperation(const std::function<OperationResult()>& run, const std::string& failedText,
+                         const std::string& caption) {
+  if (!operations_) return;
+  hostCalled_ = false;
+  try {
+    const OperationResult result = run();
+    // A refused start (another transaction holds the link) reaches no host call at all.
+    if (!hostCalled_ && !result.ok) {
+      ShowMessage(result.error.empty() ? failedText : failedText + "\n" + result.error, caption);
+    }
+  } catch (const std::exception& e) {
+    setEnabled(true);
+    indicator_->HideProgress();
+    ShowMessage(failedText + "\n" + e.what(), caption);
+  }
+}
+
+void TMAIN::READ_BTNClick(QObject* /*sender*/) {
+  RunOperation([this] { return operations_->RunRead(); }, "読取失敗", "読取");
+}
+
+void TMAIN::WRITE_BTNClick(QObject* /*sender*/) {
+  const int newId = ID_CMB->currentIndex();
+  const int newSpeedIndex = RAT_CMB->currentIndex();
+  RunOperation([this, newId, newSpeedIndex] { return operations_->RunWrite(newId, newSpeedIndex); },
+               "書込失敗", "書込");
+}
+
+void TMAIN::SendPosition() {
+  if (!operations_) return;
+  try {
+    operations_->MovePosition(ID_CMB->currentIndex(), spePos->Value());
+  } catch (const std::exception& e) {
+    ShowMessage(e.what(), kPortCaption);
+  }
+}
+
+void TMAIN::sbarPositionChange(QObject* /*sender*/) {
+  spePos->SetValue(sbarPosition->value());
+  if (CommX1.Handle() == TCommX::kInvalidHandle) return;
+  SendPosition();
+}
+
+void TMAIN::spePosKeyDown(QObject* /*sender*/, int key) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+  if (spePos->text().isEmpty()) return;
+  // Moving the bar runs sbarPositionChange right here, which sends once already.
+  sbarPosition->setValue(spePos->Value());
+  if (CommX1.Handle() != TCommX::kInvalidHandle) SendPosition();
+}
+
+void TMAIN::spePosDblClick(QObject* /*sender*/) {
+  spePos->SetValue(kPositionCentre);
+  sbarPosition->setValue(kPositionCentre);
+}
+
+void TMAIN::ListComPorts() {
+  std::optional<std::vector<SerialPort>> system = ports_ ? ports_() : std::nullopt;
+  // A list that cannot be read leaves the items alone, unless there is a pinned port to offer.
+  if (!system) {
+    if (pinnedPorts_.empty()) return;
+    system.emplace();
+  }
+  const std::string remembered =
+      COM_NUM->currentIndex() >= 0 ? COM_NUM->currentText().toStdString() : std::string();
+
+  std::vector<std::string> names;
+  names.reserve(system->size());
+  for (const SerialPort& port : *system) names.push_back(port.name);
+  PortListing listing = BuildPortList(names, remembered);
+
+  // Pinned ports go right after "OFF".
+  int selected = listing.selected;
+  if (selected > 0) selected += static_cast<int>(pinnedPorts_.size());
+  std::vector<const SerialPort*> described;
+  for (std::size_t i = 0; i < pinnedPorts_.size(); ++i) {
+    listing.items.insert(listing.items.begin() + 1 + static_cast<std::ptrdiff_t>(i),
+                         pinnedPorts_[i].name);
+    if (!remembered.empty() && selected <= 0 && SameText(pinnedPorts_[i].name, remembered)) {
+      selected = static_cast<int>(i) + 1;
+    }
+  }
+
+  COM_NUM->clear();
+  for (const std::string& item : listing.items) {
+    COM_NUM->addItem(Utf8(item));
+    // Two adapters of one kind differ only in their descriptions: show them as tool tips.
+    auto describe = [&](const std::vector<SerialPort>& ports) {
+      for (const SerialPort& port : ports) {
+        if (port.name == item && !port.description.empty()) {
+          COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(port.description), Qt::ToolTipRole);
+          return true;
+        }
+      }
+      return false;
+    };
+    if (!describe(pinnedPorts_)) describe(*system);
+  }
+  COM_NUM->setCurrentIndex(selected);
+}
+
+void TMAIN::COM_NUMDropDown(QObject* /*sender*/) {
+  ListComPorts();
+}
+
+void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
+  CommX1.Close();
+  if (COM_NUM->currentIndex() == 0) {
+    ShowMessage(kPortClosed, kPortCaption);
+    return;
+  }
+  std::string opened;
+  try {
+    if (COM_NUM->currentIndex() < 0) throw std::runtime_error("no port selected");
+    const std::optional<PortTarget> target =
+        PortTargetForItem(COM_NUM->currentText().toStdString());
+    if (!target) throw std::runtime_error("not a port");
+    if (target->devicePath.empty()) {
+      CommX1.SetDevicePath("");
+      CommX1.SetPortNo(target->portNo);
+      CommX1.Open();
+      opened = "COM" + std::to_string(CommX1.PortNo());
+    } else {
+      CommX1.SetDevicePath(target->devicePath);
+      CommX1.Open();
+      opened = target->displayName;
+    }
+  } catch (...) {
+    // Selection and port agree: nothing usable is open.
+    CommX1.Close();
+    if (COM_NUM->count() > 0) COM_NUM->setCurrentIndex(0);
+    ShowMessage(kPortUnusable, kPortCaption);
+    return;
+  }
+  ShowMessage(opened + kPortReady, kPortCaption);
+}
+
+void TMAIN::SetWindowEnabled(bool enabled) {
+  hostCalled_ = true;
+  setEnabled(enabled);
+}
+
+void TMAIN::ShowFound(int id, int speedIndex) {
+  hostCalled_ = true;
+  if (id >= 0 && id < ID_CMB->count()) ID_CMB->setCurrentIndex(id);
+  if (speedIndex >= 0 && speedIndex < RAT_CMB->count()) RAT_CMB->setCurrentIndex(speedIndex);
+}
+
+void TMAIN::ShowMessage(const std::string& text, const std::string& caption) {
+  hostCalled_ = true;
+  messages_.ShowMessage(text, caption);
+}
+
+}  // namespace palvek

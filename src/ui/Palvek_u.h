@@ -1,0 +1,117 @@
+// The main window MAIN: port list, ID and speed lists, the four speed buttons, the position
+// controls. It owns the serial port CommX1 and runs the servo operations through the core; its
+// handlers only translate between widgets and those operations.
+//
+// Threads: GUI thread only. The operations pump the event loop while they wait for the line, so
+// handlers can run inside other handlers; the window is disabled during a read or a write, and
+// the core serialises position moves.
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ports/SerialPorts.h"
+#include "serial/CommX.h"
+#include "servo/OperationHost.h"
+#include "servo/ServoOperations.h"
+#include "ui/MessageService.h"
+#include "ui/PortComboBox.h"
+#include "ui/PositionSpinEdit.h"
+#include "ui/QtUiThread.h"
+
+namespace palvek {
+
+class TMON;
+class TIND;
+
+// The system's serial ports; nullopt when they cannot be listed at all.
+using PortSource = std::function<std::optional<std::vector<SerialPort>>()>;
+
+class TMAIN : public QWidget, public OperationHost {
+ public:
+  // Runs FormCreate, which already shows the port message. opener opens the device paths of the
+  // serial port (empty: the system's own).
+  TMAIN(MessageService& messages, PortSource ports = ListSystemPorts, DeviceOpener opener = {},
+        std::vector<SerialPort> pinnedPorts = {}, QWidget* parent = nullptr);
+  ~TMAIN() override;
+
+  // The monitor and the indicator come to life after the main window; the device operations
+  // need both.
+  void ConnectWindows(TMON& monitor, TIND& indicator);
+
+ private:
+  QtUiThread uiThread_;  // before CommX1, which keeps a reference to it
+
+ public:
+  TCommX CommX1;
+  PortComboBox* COM_NUM;
+  QLabel* Label39;
+  QLabel* Label67;
+  QComboBox* ID_CMB;
+  QLabel* Label68;
+  QComboBox* RAT_CMB;
+  QToolButton* WRITE_BTN;
+  QToolButton* READ_BTN;
+  QToolButton* EXIT_BTN;
+  QToolButton* MON_BTN;
+  QLabel* Label3;
+  QLabel* Label1;
+  QLabel* Label2;
+  PositionSpinEdit* spePos;
+  QScrollBar* sbarPosition;
+  QStatusBar* StatusBar1;
+
+  // Handlers, named for control and event.
+  void FormCreate(QObject* sender);
+  void FormCanResize(QObject* sender, int& newWidth, int& newHeight, bool& resize);
+  void EXIT_BTNClick(QObject* sender);
+  void MON_BTNClick(QObject* sender);
+  void READ_BTNClick(QObject* sender);
+  void WRITE_BTNClick(QObject* sender);
+  void sbarPositionChange(QObject* sender);
+  void spePosKeyDown(QObject* sender, int key);
+  void spePosDblClick(QObject* sender);
+  void COM_NUMDropDown(QObject* sender);
+  void COM_NUMCloseUp(QObject* sender);
+
+  // Rebuilds the port list, keeping the selected item where it still exists.
+  void ListComPorts();
+
+  // OperationHost
+  void SetWindowEnabled(bool enabled) override;
+  void ShowFound(int id, int speedIndex) override;
+  void ShowMessage(const std::string& text, const std::string& caption) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateControls();
+  void SendPosition();
+  // Runs a read or a write; reports a refusal or an escaped error that the core left unsaid.
+  void RunOperation(const std::function<OperationResult()>& run, const std::string& failedText,
+                    const std::string& caption);
+
+  MessageService& messages_;
+  PortSource ports_;
+  std::vector<SerialPort> pinnedPorts_;  // listed first after "OFF" whatever the system lists
+  TMON* monitor_ = nullptr;
+  TIND* indicator_ = nullptr;
+  std::unique_ptr<ServoOperations> operations_;  // after CommX1: gone before the port
+  bool hostCalled_ = false;  // set by the OperationHost calls during an operation
+};
+
+// The one main window of the program, set by the program start.
+extern TMAIN* MAIN;
+
+}  // namespace palvek

@@ -1,0 +1,176 @@
+// Read, write and position moves driven through the main window against the simulated board.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "sim/SimHost.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace palvek::test {
+namespace {
+
+class Operations : public ::testing::Test {
+ protected:
+  // The simulator's servo, and the main window with its port already open.
+  void SetUp() override {
+    sim::ServoState servo = sim.Servo();
+    servo.id = 5;
+    servo.speedIndex = 1;
+    sim.SetServo(servo);
+    w = std::make_unique<Windows>(FixedPorts({{sim.SlavePath(), ""}}));
+    ChoosePort(*w->main, QString::fromStdString(sim.SlavePath()));
+    ASSERT_TRUE(w->main->CommX1.IsOpen());
+    w->messages.texts.clear();
+  }
+  void TearDown() override { w.reset(); }
+
+  // The state of the windows when the operation's message box came up.
+  struct AtMessage {
+    bool mainEnabled = true;
+    bool indicatorVisible = true;
+  };
+  AtMessage WatchMessage() {
+    auto seen = std::make_shared<AtMessage>();
+    w->messages.onShow = [this, seen](const std::string&) {
+      seen->mainEnabled = w->main->isEnabled();
+      seen->indicatorVisible = w->indicator->isVisible();
+    };
+    seen_ = seen;
+    return *seen;
+  }
+
+  sim::SimHost sim;
+  std::unique_ptr<Windows> w;
+  std::shared_ptr<AtMessage> seen_;
+};
+
+TEST_F(Operations, ReadSelectsTheFoundServoAndLeavesTheMonitorInOrder) {
+  WatchMessage();
+  w->main->ID_CMB->setCurrentIndex(0);
+  w->main->RAT_CMB->setCurrentIndex(0);
+  QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
+
+  EXPECT_EQ(w->messages.texts, std::vector<std::string>{"読取成功|読取"});
+  EXPECT_FALSE(seen_->mainEnabled);
+  EXPECT_FALSE(seen_->indicatorVisible);
+  EXPECT_TRUE(w->main->isEnabled());
+  EXPECT_FALSE(w->indicator->isVisible());
+  EXPECT_EQ(w->main->ID_CMB->currentIndex(), 5);
+  EXPECT_EQ(w->main->RAT_CMB->currentText(), QStringLiteral("625k"));
+
+  const std::vector<std::string> lines = w->MonitorLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), "Tarnelの初期化");
+  EXPECT_EQ(lines[1][0], '>');  // the board's start-up frames follow the first step
+  EXPECT_EQ(lines.back(), "読取成功");
+  std::vector<std::string> steps;
+  for (const std::string& line : lines) {
+    if (line.rfind("Vossaの通信速度を変更", 0) == 0) steps.push_back(line);
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"Vossaの通信速度を変更 115.2k",
+                                             "Vossaの通信速度を変更 625k"}));
+}
+
+TEST_F(Operations, ReadWithoutServoFailsAndKeepsTheLists) {
+  sim::ServoState servo = sim.Servo();
+  servo.present = false;
+  sim.SetServo(servo);
+  w->main->ID_CMB->setCurrentIndex(7);
+  QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
+  EXPECT_EQ(w->messages.texts, std::vector<std::string>{"読取失敗|読取"});
+  EXPECT_EQ(w->main->ID_CMB->currentIndex(), 7);
+  EXPECT_TRUE(w->main->isEnabled());
+  EXPECT_FALSE(w->indicator->isVisible());
+  EXPECT_EQ(w->MonitorLines().back(), "読取失敗");
+}
+
+TEST_F(Operations, WriteGivesTheServoTheSelectedIdAndSpeed) {
+  WatchMessage();
+  w->main->ID_CMB->setCurrentIndex(12);
+  w->main->RAT_CMB->setCurrentIndex(2);
+  QTest::mouseClick(w->main->WRITE_BTN, Qt::LeftButton);
+
+  EXPECT_EQ(w->messages.texts, std::vector<std::string>{"書込成功|書込"});
+  EXPECT_FALSE(seen_->mainEnabled);
+  EXPECT_TRUE(w->main->isEnabled());
+  EXPECT_FALSE(w->indicator->isVisible());
+  EXPECT_EQ(sim.Servo().id, 12);
+  EXPECT_EQ(sim.Servo().speedIndex, 2);
+  EXPECT_EQ(w->MonitorLines().front(), "Tarnelの初期化");
+  EXPECT_EQ(w->MonitorLines().back(), "書込成功");
+}
+
+TEST_F(Operations, IndicatorStaysUpWhenClosedDuringARead) {
+  bool closeRefused = false;
+  bool checked = false;
+  // The first monitor line comes from inside the read; try to close the indicator then.
+  w->messages.onShow = [&](const std::string&) {};
+  QObject::connect(w->monitor->CMD_MON, &QPlainTextEdit::textChanged, w->monitor.get(), [&] {
+    if (checked || !w->indicator->isVisible()) return;
+    checked = true;
+    closeRefused = !w->indicator->close() && w->indicator->isVisible();
+  });
+  QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(closeRefused);
+  EXPECT_EQ(w->messages.Last(), "読取成功|読取");
+}
+
+TEST_F(Operations, ScrollBarSendsEachRealChange) {
+  TMAIN& m = *w->main;
+  m.sbarPosition->setValue(7500);  // no change: nothing sent
+  EXPECT_EQ(w->SentFrames(), 0);
+  m.sbarPosition->setValue(8000);
+  EXPECT_EQ(m.spePos->Value(), 8000);
+  EXPECT_EQ(w->SentFrames(), 2);  // placing the command, then having the board send it
+  EXPECT_EQ(sim.Servo().position, 8000);
+  m.sbarPosition->setValue(20000);  // limited to 11500
+  EXPECT_EQ(sim.Servo().position, 11500);
+  EXPECT_EQ(w->SentFrames(), 4);
+}
+
+TEST_F(Operations, EnterSendsTwiceWhenTheBarMovesAndOnceWhenItDoesNot) {
+  TMAIN& m = *w->main;
+  struct Case {
+    const char* text;
+    int barBefore;
+    int frames;  // memory write + servo-port send per position command
+    int position;
+  };
+  const Case cases[] = {
+      {"9000", 7500, 4, 9000}, {"9000", 9000, 2, 9000},    {"junk", 7500, 4, 3500},
+      {"junk", 3500, 2, 3500}, {"12000", 11500, 2, 11500},  // beyond the range: sent limited
+  };
+  for (const Case& c : cases) {
+    m.sbarPosition->setValue(c.barBefore);
+    w->monitor->Clear();
+    m.spePos->Editor()->setText(QString::fromLatin1(c.text));
+    QTest::keyClick(m.spePos, Qt::Key_Return);
+    EXPECT_EQ(w->SentFrames(), c.frames) << c.text << " from " << c.barBefore;
+    EXPECT_EQ(sim.Servo().position, c.position) << c.text;
+    EXPECT_EQ(m.sbarPosition->value(), c.position) << c.text;
+  }
+
+  w->monitor->Clear();
+  m.spePos->Editor()->clear();
+  QTest::keyClick(m.spePos, Qt::Key_Return);  // an empty text sends nothing
+  QTest::keyClick(m.spePos, Qt::Key_Up);      // nor do the arrows
+  EXPECT_EQ(w->SentFrames(), 0);
+}
+
+TEST_F(Operations, DoubleClickReturnsToTheCentre) {
+  TMAIN& m = *w->main;
+  w->monitor->Clear();
+  QTest::mouseDClick(m.spePos->Editor(), Qt::LeftButton);  // already there: nothing sent
+  EXPECT_EQ(w->SentFrames(), 0);
+
+  m.sbarPosition->setValue(4000);
+  w->monitor->Clear();
+  QTest::mouseDClick(m.spePos->Editor(), Qt::LeftButton);
+  EXPECT_EQ(w->SentFrames(), 2);
+  EXPECT_EQ(sim.Servo().position, 7500);
+  EXPECT_EQ(m.spePos->Value(), 7500);
+}
+
+}  // namespace
+}  // namespace palvek::test

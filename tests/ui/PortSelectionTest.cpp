@@ -1,0 +1,108 @@
+// The port list and port selection, against the simulated board on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "sim/SimHost.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace palvek::test {
+namespace {
+
+const std::string kClosed = "シリアルポートを閉じました|COM";
+const std::string kUnusable = "選択のポートは使用できません|COM";
+
+TEST(PortList, StartShowsTheClosedMessageAndListsComPortsByNumber) {
+  Windows w(FixedPorts({{"COM10", ""}, {"COM2", ""}, {"COM1", ""}}));
+  EXPECT_EQ(w.messages.texts, std::vector<std::string>{kClosed});
+  EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", "COM1", "COM2", "COM10"}));
+  EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
+  EXPECT_FALSE(w.main->CommX1.IsOpen());
+}
+
+TEST(PortList, UnreadableSystemListLeavesItEmptyAndSaysThePortIsUnusable) {
+  Windows w([] { return std::optional<std::vector<SerialPort>>(); });
+  EXPECT_EQ(w.messages.texts, std::vector<std::string>{kUnusable});
+  EXPECT_EQ(w.main->COM_NUM->count(), 0);
+}
+
+TEST(PortList, RebuildOnDropDownKeepsTheChoiceOrFallsBackToOff) {
+  std::vector<SerialPort> ports = {{"/dev/ttyUSB1", "Maker B, serial 2"},
+                                   {"/dev/ttyUSB0", "Maker A, serial 1"}};
+  Windows w([&ports] { return std::optional<std::vector<SerialPort>>(ports); });
+  EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", "/dev/ttyUSB0", "/dev/ttyUSB1"}));
+  EXPECT_EQ(w.main->COM_NUM->itemData(2, Qt::ToolTipRole).toString(),
+            QStringLiteral("Maker B, serial 2"));
+
+  // Arrow keys on the closed list change the selection and nothing else.
+  QTest::keyClick(w.main->COM_NUM, Qt::Key_Down);
+  QTest::keyClick(w.main->COM_NUM, Qt::Key_Down);
+  ASSERT_EQ(w.main->COM_NUM->currentIndex(), 2);
+  EXPECT_FALSE(w.main->CommX1.IsOpen());
+  EXPECT_EQ(w.messages.texts.size(), 1u);
+
+  ports.insert(ports.begin(), {"/dev/ttyACM0", ""});
+  w.main->ListComPorts();
+  EXPECT_EQ(w.main->COM_NUM->currentText(), QStringLiteral("/dev/ttyUSB1"));
+
+  ports.erase(ports.begin() + 1);  // the chosen adapter is unplugged
+  w.main->ListComPorts();
+  EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
+}
+
+TEST(PortList, PinnedDemoPortComesFirstAfterOff) {
+  Windows w(FixedPorts({{"/dev/ttyS0", ""}}), {}, {{"/dev/pts/99", "Simulated board and servo"}});
+  EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", "/dev/pts/99", "/dev/ttyS0"}));
+  EXPECT_EQ(w.main->COM_NUM->itemData(1, Qt::ToolTipRole).toString(),
+            QStringLiteral("Simulated board and servo"));
+  w.main->COM_NUM->setCurrentIndex(1);
+  w.main->ListComPorts();
+  EXPECT_EQ(w.main->COM_NUM->currentIndex(), 1);
+}
+
+class PortSelection : public ::testing::Test {
+ protected:
+  sim::SimHost sim;
+};
+
+TEST_F(PortSelection, ComNameWithLeadingZeroOpensThatPortNumber) {
+  Windows w(FixedPorts({{"COM03", ""}}), RedirectPath(DevicePathForPort(3), sim.SlavePath()));
+  ChoosePort(*w.main, "COM03");
+  EXPECT_EQ(w.messages.Last(), "COM3 設定完了|COM");
+  EXPECT_TRUE(w.main->CommX1.IsOpen());
+  EXPECT_EQ(w.main->CommX1.PortNo(), 3);
+  EXPECT_EQ(w.main->CommX1.BitRate(), 1250000);
+
+  // Dismissing the list closes and reopens the same port.
+  DismissPortList(*w.main);
+  EXPECT_EQ(w.messages.texts.size(), 3u);
+  EXPECT_EQ(w.messages.Last(), "COM3 設定完了|COM");
+  EXPECT_TRUE(w.main->CommX1.IsOpen());
+
+  ChoosePort(*w.main, "OFF");
+  EXPECT_EQ(w.messages.Last(), kClosed);
+  EXPECT_FALSE(w.main->CommX1.IsOpen());
+}
+
+TEST_F(PortSelection, PathIsOpenedAndNamedAsListed) {
+  Windows w(FixedPorts({{sim.SlavePath(), ""}}));
+  ChoosePort(*w.main, QString::fromStdString(sim.SlavePath()));
+  EXPECT_EQ(w.messages.Last(), sim.SlavePath() + " 設定完了|COM");
+  EXPECT_TRUE(w.main->CommX1.IsOpen());
+}
+
+TEST_F(PortSelection, BusyOrUnopenablePortSelectsOff) {
+  const std::unique_ptr<CommDevice> holder = DefaultDeviceOpener()(sim.SlavePath());
+  ASSERT_NE(holder, nullptr);
+  Windows w(FixedPorts({{sim.SlavePath(), ""}, {"COMX", ""}, {"/dev/palvek-absent", ""}}));
+  for (const QString& item : {QString::fromStdString(sim.SlavePath()), QStringLiteral("COMX"),
+                              QStringLiteral("/dev/palvek-absent")}) {
+    ChoosePort(*w.main, item);
+    EXPECT_EQ(w.messages.Last(), kUnusable) << item.toStdString();
+    EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0) << item.toStdString();
+    EXPECT_FALSE(w.main->CommX1.IsOpen());
+  }
+}
+
+}  // namespace
+}  // namespace palvek::test

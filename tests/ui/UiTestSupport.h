@@ -1,0 +1,62 @@
+// What the GUI tests share: one offscreen QApplication, a message service that records instead
+// of waiting for a click, and the three windows wired as the program wires them.
+#pragma once
+
+#include <QApplication>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/Indicator_u.h"
+#include "ui/MON_u.h"
+#include "ui/MessageService.h"
+#include "ui/Palvek_u.h"
+
+namespace palvek::test {
+
+// The application object, created on first use on the offscreen platform.
+QApplication& App();
+
+// Runs pending events for about ms milliseconds (queued close-ups, deferred repaints).
+void Pump(int ms = 0);
+
+class RecordingMessages : public MessageService {
+ public:
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    texts.push_back(text + "|" + caption);
+    if (onShow) onShow(text);
+  }
+  std::string Last() const { return texts.empty() ? std::string() : texts.back(); }
+
+  std::vector<std::string> texts;                       // "text|caption", in order
+  std::function<void(const std::string& text)> onShow;  // runs while the box would be open
+};
+
+// A DeviceOpener that opens `to` whenever `from` is asked for, and any other path as is.
+DeviceOpener RedirectPath(const std::string& from, const std::string& to);
+
+// MAIN, MON and IND as the program creates them; MAIN goes first on destruction.
+struct Windows {
+  explicit Windows(PortSource ports, DeviceOpener opener = {}, std::vector<SerialPort> pinned = {});
+  ~Windows();
+
+  RecordingMessages messages;
+  std::unique_ptr<TMON> monitor;
+  std::unique_ptr<TIND> indicator;
+  std::unique_ptr<TMAIN> main;
+
+  // The monitor's lines, and those that are frames sent (">").
+  std::vector<std::string> MonitorLines() const;
+  int SentFrames() const;
+};
+
+PortSource FixedPorts(std::vector<SerialPort> ports);
+
+// Drops the port list down and picks the item with this text, as a user does with the mouse.
+void ChoosePort(TMAIN& main, const QString& item);
+// Drops the port list down and dismisses it with Escape.
+void DismissPortList(TMAIN& main);
+QStringList PortItems(const TMAIN& main);
+
+}  // namespace palvek::test

@@ -1,0 +1,228 @@
+// The three windows without a serial line: layout, the indicator's bar and close box, the
+// monitor's lines, the speed-button pictures, the position controls with the port closed.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+
+#include "tests/ui/UiTestSupport.h"
+#include "ui/SpeedButtonIcons.h"
+
+namespace palvek::test {
+namespace {
+
+Windows NoPorts() {
+  return Windows(FixedPorts({}));
+}
+
+TEST(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
+  Windows w(FixedPorts({}));
+  struct Expected {
+    const char* name;
+    QRect geometry;
+  };
+  const Expected table[] = {
+      {"Label39", {27, 20, 34, 12}},        {"Label67", {27, 48, 46, 12}},
+      {"Label68", {27, 76, 48, 12}},        {"WRITE_BTN", {24, 115, 33, 20}},
+      {"READ_BTN", {57, 115, 33, 20}},      {"EXIT_BTN", {90, 115, 33, 20}},
+      {"MON_BTN", {123, 115, 33, 20}},      {"Label3", {19, 198, 42, 13}},
+      {"Label1", {35, 214, 200, 12}},       {"Label2", {35, 226, 215, 12}},
+      {"COM_NUM", {85, 16, 129, 20}},       {"ID_CMB", {85, 44, 129, 20}},
+      {"RAT_CMB", {85, 72, 129, 20}},       {"spePos", {200, 150, 65, 21}},
+      {"sbarPosition", {24, 152, 169, 17}}, {"StatusBar1", {0, 250, 272, 19}},
+  };
+  for (const Expected& e : table) {
+    auto* widget = w.main->findChild<QWidget*>(QString::fromLatin1(e.name));
+    ASSERT_NE(widget, nullptr) << e.name;
+    EXPECT_EQ(widget->geometry(), e.geometry) << e.name;
+  }
+  EXPECT_EQ(w.main->windowTitle(), QStringLiteral("TarnelでサーボID書き換え Ver.1.1.0"));
+  EXPECT_EQ(w.main->size(), QSize(272, 269));
+
+  // Tool tips only on the speed buttons.
+  EXPECT_EQ(w.main->WRITE_BTN->toolTip(), QStringLiteral("書込"));
+  EXPECT_EQ(w.main->READ_BTN->toolTip(), QStringLiteral("読取"));
+  EXPECT_EQ(w.main->EXIT_BTN->toolTip(), QStringLiteral("終了"));
+  EXPECT_EQ(w.main->MON_BTN->toolTip(), QStringLiteral("モニタ"));
+  EXPECT_TRUE(w.main->sbarPosition->toolTip().isEmpty());
+
+  // Tab order: the port list, the two lists, spin edit, scroll bar, round again.
+  w.main->activateWindow();
+  w.main->COM_NUM->setFocus();
+  QWidget* chain[] = {w.main->COM_NUM, w.main->ID_CMB,       w.main->RAT_CMB,
+                      w.main->spePos,  w.main->sbarPosition, w.main->COM_NUM};
+  for (int i = 1; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == chain[i] || chain[i]->isAncestorOf(focused)) << i;
+  }
+}
+
+TEST(MainWindow, ListsHoldIdsAndSpeedsAndTheSizeNeverChanges) {
+  Windows w = NoPorts();
+  ASSERT_EQ(w.main->ID_CMB->count(), 32);
+  EXPECT_EQ(w.main->ID_CMB->itemText(31), QStringLiteral("31"));
+  EXPECT_EQ(w.main->ID_CMB->currentIndex(), 0);
+  EXPECT_EQ(w.main->ID_CMB->maxVisibleItems(), 30);
+  ASSERT_EQ(w.main->RAT_CMB->count(), 3);
+  EXPECT_EQ(w.main->RAT_CMB->itemText(2), QStringLiteral("1.25M"));
+  EXPECT_EQ(w.main->RAT_CMB->currentIndex(), 0);
+
+  w.main->resize(600, 500);
+  Pump();
+  EXPECT_EQ(w.main->size(), QSize(272, 269));
+  w.main->move(40, 30);
+  Pump();
+  EXPECT_EQ(w.main->pos(), QPoint(40, 30));
+}
+
+TEST(MainWindow, JapaneseTextsGetAGothicFace) {
+  Windows w = NoPorts();
+  const QString face = QFontInfo(w.main->Label67->font()).family();
+  EXPECT_TRUE(face.contains(QStringLiteral("Gothic"), Qt::CaseInsensitive) ||
+              face.contains(QStringLiteral("ゴシック")))
+      << face.toStdString();
+  EXPECT_EQ(QFontInfo(w.main->Label67->font()).pixelSize(), 12);
+  // Every character of a frame line is as wide as every other, so the columns line up.
+  const QFontMetrics monitor(w.monitor->CMD_MON->font());
+  for (QChar c : QStringLiteral("<>F 9A"))
+    EXPECT_EQ(monitor.horizontalAdvance(c), monitor.horizontalAdvance(QLatin1Char('0')))
+        << int(c.unicode());
+  EXPECT_TRUE(w.main->Label3->font().bold());
+}
+
+TEST(SpeedButtonPictures, MagentaIsTransparentAndSomethingIsDrawn) {
+  for (SpeedIcon icon : {SpeedIcon::Write, SpeedIcon::Read, SpeedIcon::Exit, SpeedIcon::Monitor}) {
+    const QImage glyph = SpeedIconGlyph(icon);
+    ASSERT_EQ(glyph.size(), QSize(24, 16));
+    const QImage image = SpeedIconPixmap(icon).toImage();
+    int transparent = 0;
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const bool magenta = glyph.pixelColor(x, y) == QColor(255, 0, 255);
+        EXPECT_EQ(qAlpha(image.pixel(x, y)) == 0, magenta) << x << "," << y;
+        (magenta ? transparent : drawn)++;
+      }
+    }
+    EXPECT_GT(transparent, 0);
+    EXPECT_GT(drawn, 40);
+  }
+}
+
+TEST(Indicator, BarStaysWithinItsRangeAndKeepsTheLabelOnEmptyMessages) {
+  Windows w = NoPorts();
+  TIND& ind = *w.indicator;
+  ind.ShowProgress(2, "処理");
+  EXPECT_TRUE(ind.isVisible());
+  EXPECT_EQ(ind.PG_BAR->maximum(), 2);
+  EXPECT_EQ(ind.Message(), "処理");
+
+  ind.StepProgress("一");
+  ind.StepProgress("");
+  ind.StepProgress("三");
+  EXPECT_EQ(ind.PG_BAR->value(), 2);
+  EXPECT_EQ(ind.Message(), "三");
+
+  ind.SetProgress(99, "");
+  EXPECT_EQ(ind.PG_BAR->value(), 2);
+  ind.SetProgress(1, "");
+  EXPECT_EQ(ind.PG_BAR->value(), 1);
+  EXPECT_EQ(ind.Message(), "三");
+
+  // A new showing starts from nothing again.
+  ind.ShowProgress(22, "処理");
+  EXPECT_EQ(ind.PG_BAR->value(), 0);
+  EXPECT_EQ(ind.PG_BAR->maximum(), 22);
+}
+
+TEST(Indicator, IgnoresACloseRequestAndIsCentredOnThePrimaryScreen) {
+  Windows w = NoPorts();
+  TIND& ind = *w.indicator;
+  ind.ShowProgress(12, "処理");
+  Pump();
+  EXPECT_FALSE(ind.close());
+  EXPECT_TRUE(ind.isVisible());
+
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  const QRect frame = ind.frameGeometry();
+  EXPECT_EQ(frame.left(), (screen.width() - frame.width()) / 2);
+  EXPECT_EQ(frame.top(), (screen.height() - frame.height()) / 2);
+
+  ind.HideProgress();
+  EXPECT_FALSE(ind.isVisible());
+}
+
+TEST(Monitor, ButtonTogglesItAndItsLinesSurviveClosing) {
+  Windows w = NoPorts();
+  w.monitor->AppendLine("first");
+  w.monitor->AppendLine("> 05 20 00 04 01 2A");
+  EXPECT_FALSE(w.monitor->isVisible());
+
+  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  EXPECT_TRUE(w.monitor->isVisible());
+  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  EXPECT_FALSE(w.monitor->isVisible());
+
+  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  EXPECT_TRUE(w.monitor->close());
+  EXPECT_FALSE(w.monitor->isVisible());
+  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  EXPECT_TRUE(w.monitor->isVisible());
+  EXPECT_EQ(w.MonitorLines(), (std::vector<std::string>{"first", "> 05 20 00 04 01 2A"}));
+}
+
+TEST(Monitor, AppendingScrollsToTheEndEvenAfterTheUserScrolledBack) {
+  Windows w = NoPorts();
+  w.monitor->show();
+  for (int i = 0; i < 200; ++i) w.monitor->AppendLine("line " + std::to_string(i));
+  Pump();
+  QScrollBar* bar = w.monitor->CMD_MON->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(0);
+  w.monitor->AppendLine("newest");
+  Pump();
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  w.monitor->Clear();
+  EXPECT_TRUE(w.MonitorLines().empty());
+}
+
+TEST(PositionControls, FollowEachOtherWithThePortClosed) {
+  Windows w = NoPorts();
+  TMAIN& m = *w.main;
+  m.sbarPosition->setValue(9000);
+  EXPECT_EQ(m.spePos->text(), QStringLiteral("9000"));
+
+  // Typing anything is allowed; a text that is no whole number counts as the minimum.
+  m.spePos->Editor()->setText(QStringLiteral("abc"));
+  EXPECT_EQ(m.spePos->Value(), 3500);
+  QTest::keyClick(m.spePos, Qt::Key_Return);
+  EXPECT_EQ(m.sbarPosition->value(), 3500);
+  EXPECT_EQ(m.spePos->text(), QStringLiteral("3500"));
+
+  // Up and down change the value only.
+  QTest::keyClick(m.spePos, Qt::Key_Up);
+  EXPECT_EQ(m.spePos->Value(), 3501);
+  EXPECT_EQ(m.sbarPosition->value(), 3500);
+
+  QTest::mouseDClick(m.spePos->Editor(), Qt::LeftButton);
+  EXPECT_EQ(m.spePos->Value(), 7500);
+  EXPECT_EQ(m.sbarPosition->value(), 7500);
+  EXPECT_EQ(w.SentFrames(), 0);
+}
+
+TEST(MainWindow, ExitButtonClosesTheWindow) {
+  Windows w = NoPorts();
+  ASSERT_TRUE(w.main->isVisible());
+  QTest::mouseClick(w.main->EXIT_BTN, Qt::LeftButton);
+  EXPECT_FALSE(w.main->isVisible());
+}
+
+}  // namespace
+}  // namespace palvek::test
