@@ -111,6 +111,12 @@ TEST_F(BoardLinkTest, MemoryCommands) {
   ASSERT_EQ(reply.size(), 4u);
   EXPECT_EQ(reply[2], link.sim.Memory(0x0400));
 
+  // The servo listens at the bus speed just written, so the placed ID read gets its answer.
+  sim::ServoState servo = link.sim.Servo();
+  servo.speedIndex = 2;
+  link.sim.SetServo(servo);
+  Bytes idRead{0xE0, 0x00, 0x00, 0x00};
+  ASSERT_TRUE(board.MemWrite(idRead, 0x0300));
   monitor.lines.clear();
   EXPECT_TRUE(board.SendToServo(4));
   EXPECT_EQ(monitor.lines.front(), "> 09 0E 00 04 00 03 00 04 22");

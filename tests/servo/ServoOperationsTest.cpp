@@ -21,7 +21,9 @@ constexpr int kSend = 0x0E;
 // A servo behind a board that already runs at the work rate, and the operations over them.
 struct Rig {
   explicit Rig(int id, int speedIndex, bool present = true)
-      : link(Options(id, speedIndex, present)) {}
+      : link(Options(id, speedIndex, present)) {
+    link.ui.pauses.clear();  // opening the port may pause; only the sequences' pauses count
+  }
   static sim::SimOptions Options(int id, int speedIndex, bool present) {
     sim::SimOptions o;
     o.boardRate = 1250000;
@@ -72,6 +74,7 @@ TEST(ServoRead, FindsTheServoAtEachSpeed) {
     SCOPED_TRACE(SpeedNames[speed]);
     Rig rig(ids[speed], speed);
     rig.monitor.AppendLine("left from a move");
+    rig.journal.clear();
     const OperationResult r = rig.ops.RunRead();
 
     EXPECT_TRUE(r.ok);
@@ -276,7 +279,7 @@ Bytes PositionAt(int position) {
 }
 
 TEST(ServoMove, PositionsAreLimitedAndSent) {
-  Rig rig(31, 2);
+  Rig rig(31, 0);  // the fresh board's bus speed byte is the servo's speed
   struct Case {
     int asked;
     int sent;
@@ -295,7 +298,7 @@ TEST(ServoMove, PositionsAreLimitedAndSent) {
 }
 
 TEST(ServoMove, RefusedIdStillSends) {
-  Rig rig(0, 2);
+  Rig rig(0, 0);
   rig.monitor.lines.clear();
   rig.ops.MovePosition(32, 7500);
   // No frame for the refused placing; the send of whatever the command area holds follows.
@@ -304,7 +307,7 @@ TEST(ServoMove, RefusedIdStillSends) {
 }
 
 TEST(ServoMove, ChangesDuringATransactionAreQueuedNotInterleaved) {
-  Rig rig(0, 2);
+  Rig rig(0, 0);
   rig.link.ui.RunInsidePump([&] {
     rig.ops.MovePosition(0, 8000);
     rig.ops.MovePosition(0, 9000);  // replaces 8000: only the latest matters
@@ -345,7 +348,7 @@ TEST(PositionControls, WhatEachGestureSends) {
       {"double click at the centre", true, 7500, kDoubleClick, "", {}, 7500, "7500"},
       {"double click elsewhere", true, 9000, kDoubleClick, "", {7500}, 7500, "7500"},
   };
-  Rig rig(0, 2);
+  Rig rig(0, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool open = false;
