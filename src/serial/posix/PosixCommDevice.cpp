@@ -14,12 +14,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <mutex>
 
 #include "serial/Bytes.h"
 #include "serial/posix/LowLatency.h"
+#include "serial/posix/MarkDecoder.h"
 #include "serial/posix/Termios2.h"
 
 namespace palvek::posix {
@@ -30,9 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 // Input we keep for the caller beyond this is dropped and reported as a queue overflow.
 constexpr std::size_t kInputLimit = 1u << 20;
-
-// A rate the adapter cannot make is taken as refused once it is this far off.
-constexpr double kRateTolerance = 0.02;
 
 void Signal(int eventFd) {
   const std::uint64_t one = 1;
@@ -107,7 +104,7 @@ class PosixCommDevice final : public CommDevice {
       if (flags & kPurgeRxClear) {
         ok = Flush(TCIFLUSH) && ok;
         input_.clear();
-        markState_ = 0;
+        decoder_.Reset();
       }
     }
     return ok;
@@ -141,9 +138,7 @@ class PosixCommDevice final : public CommDevice {
     line.checkParity = (s.Flags & kParity) != 0 && s.Parity != 0;
     std::uint32_t actual = 0;
     if (WriteLineTermios(fd_, line, actual) != 0) return false;
-    // A USB adapter may quietly substitute the nearest rate it can make.
-    if (std::fabs(static_cast<double>(actual) - s.BaudRate) > kRateTolerance * s.BaudRate)
-      return false;
+    if (!RateMatches(s.BaudRate, actual)) return false;
 
     // Resting levels of the modem lines, as the control modes ask.
     const std::uint32_t dtr = DtrControl(s.Flags);
@@ -423,41 +418,13 @@ class PosixCommDevice final : public CommDevice {
     }
   }
 
-  // lock_ held. 0xFF 0xFF is a literal 0xFF; 0xFF 0x00 0x00 a break; 0xFF 0x00 c a character
-  // received with a parity or framing error.
+  // lock_ held.
   void Decode(const std::uint8_t* raw, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t c = raw[i];
-      switch (markState_) {
-        case 0:
-          if (c == 0xFF)
-            markState_ = 1;
-          else
-            Keep(c);
-          break;
-        case 1:
-          markState_ = c == 0x00 ? 2 : 0;
-          if (c != 0x00) Keep(0xFF);
-          if (c != 0x00 && c != 0xFF) Keep(c);
-          break;
-        default:
-          markState_ = 0;
-          if (c == 0x00) {
-            InBandEvent(kEvBreak, kCeBreak);
-          } else {
-            InBandEvent(kEvErr, parityChecked_ ? kCeRxParity : kCeFrame);
-            Keep(c);
-          }
-          break;
-      }
-    }
-  }
-
-  void Keep(std::uint8_t c) {
-    if (input_.size() < kInputLimit)
-      input_.push_back(c);
-    else
-      errors_ |= kCeRxOver;
+    std::size_t dropped = 0;
+    const MarkDecoder::Found found = decoder_.Decode(raw, n, input_, kInputLimit, dropped);
+    if (dropped != 0) errors_ |= kCeRxOver;
+    if (found.breaks != 0) InBandEvent(kEvBreak, kCeBreak);
+    if (found.badCharacters != 0) InBandEvent(kEvErr, parityChecked_ ? kCeRxParity : kCeFrame);
   }
 
   // lock_ held. Where the driver counts errors its counters are exact; the marks in the input
@@ -536,7 +503,7 @@ class PosixCommDevice final : public CommDevice {
   bool gone_ = false;
   std::uint32_t errors_ = 0;
   Bytes input_;  // received and decoded, not yet read
-  int markState_ = 0;
+  MarkDecoder decoder_;
   bool haveCounters_ = false;  // set in the constructor, read-only afterwards
   serial_icounter_struct eventCounters_{};
   serial_icounter_struct errorCounters_{};

@@ -84,4 +84,9 @@ int WriteLineTermios(int fd, const LineTermios& line, std::uint32_t& actualRate)
   return 0;
 }
 
+bool RateMatches(std::uint32_t asked, std::uint32_t actual) {
+  const std::uint64_t difference = asked > actual ? asked - actual : actual - asked;
+  return difference * 50 <= asked;
+}
+
 }  // namespace palvek::posix

@@ -28,4 +28,8 @@ int ReadLineTermios(int fd, LineTermios& line);
 // the bit rate back into actualRate.
 int WriteLineTermios(int fd, const LineTermios& line, std::uint32_t& actualRate);
 
+// Whether the rate the driver reports back is the one asked for. A USB adapter may quietly
+// substitute the nearest rate it can make; more than 2% off, the far end cannot read us.
+bool RateMatches(std::uint32_t asked, std::uint32_t actual);
+
 }  // namespace palvek::posix
