@@ -30,10 +30,13 @@ enum class Fault {
 
 inline constexpr std::size_t kRomSize = 58;
 
+// The ROM image a fresh servo carries (speed field set for `speedIndex`).
+std::array<std::uint8_t, kRomSize> DefaultRom(int speedIndex);
+
 struct ServoState {
   int id = 0;
   int speedIndex = 0;  // 0: 115,200; 1: 625,000; 2: 1,250,000 bit/s
-  std::array<std::uint8_t, kRomSize> rom{};
+  std::array<std::uint8_t, kRomSize> rom = DefaultRom(0);
   int position = 7500;
   bool present = true;
 };
@@ -45,9 +48,6 @@ struct LogEntry {
   Bytes frame;
   bool discarded = false;  // bytes the board threw away as no valid frame (see Frames.h)
 };
-
-// The ROM image a fresh servo carries (speed field set for `speedIndex`).
-std::array<std::uint8_t, kRomSize> DefaultRom(int speedIndex);
 
 // How a SimHost starts. (Outside the class so that `Options options = {}` compiles.)
 struct SimOptions {

@@ -6,12 +6,17 @@
 #include <filesystem>
 
 #include "LineClient.h"
+#include "Requests.h"
 #include "sim/Frames.h"
 #include "sim/ServoModel.h"
 #include "sim/SimHost.h"
 
 namespace palvek::sim {
 namespace {
+
+using test::MemRead;
+using test::MemWrite;
+using test::Send;
 
 using namespace std::chrono_literals;
 using test::LineClient;
@@ -26,24 +31,6 @@ const Bytes kAck = {0x04, 0x02, 0x06, 0x0C};
 const Bytes kSendAck = {0x04, 0x0E, 0x06, 0x18};
 const Bytes kSendNak = {0x04, 0x0E, 0x15, 0x27};
 constexpr int kRates[] = {115200, 625000, 1250000};
-
-Bytes MemWrite(int address, const Bytes& data) {
-  Bytes p(data.size() + 5);
-  p[1] = 0x02;
-  p[2] = static_cast<std::uint8_t>(address & 0xFF);
-  p[3] = static_cast<std::uint8_t>(address >> 8);
-  std::copy(data.begin(), data.end(), p.begin() + 5);
-  return BuildFrame(p);
-}
-
-Bytes MemRead(int address, int count) {
-  return BuildFrame({0x00, 0x20, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(address & 0xFF),
-                     static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(count)});
-}
-
-Bytes Send(int count) {
-  return BuildFrame({0x0E, 0x00, static_cast<std::uint8_t>(count), 0x00, 0x03, 0x00, 0x04});
-}
 
 struct Line : ::testing::Test {
   void Start(SimOptions options = {}) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Requests.h"
 #include "sim/BoardModel.h"
 #include "sim/Frames.h"
 #include "sim/ServoModel.h"
@@ -10,19 +11,8 @@
 namespace palvek::sim {
 namespace {
 
-Bytes MemWrite(int address, const Bytes& data) {
-  Bytes p(data.size() + 5);
-  p[1] = 0x02;
-  p[2] = static_cast<std::uint8_t>(address & 0xFF);
-  p[3] = static_cast<std::uint8_t>(address >> 8);
-  std::copy(data.begin(), data.end(), p.begin() + 5);
-  return BuildFrame(p);
-}
-
-Bytes MemRead(int address, int count) {
-  return BuildFrame({0x00, 0x20, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(address & 0xFF),
-                     static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(count)});
-}
+using test::MemRead;
+using test::MemWrite;
 
 struct BoardFixture : ::testing::Test {
   BoardModel board{115200};
