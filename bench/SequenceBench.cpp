@@ -1,0 +1,184 @@
+// The read sequence and position moves as the user meets them, against the simulator with line
+// timing. The read is compared with its minimum: what the simulated line, board and servo
+// take (each frame's characters at its rate, the board's turnaround, the servo's bytes on its
+// bus and its answer delay) plus the sequence's own fixed pauses. The difference is what the
+// host side adds.
+#include <chrono>
+#include <vector>
+
+#include "bench/Benches.h"
+#include "serial/CommX.h"
+#include "serial/PlainUiThread.h"
+#include "servo/ServoOperations.h"
+#include "sim/BoardModel.h"
+#include "sim/ServoModel.h"
+#include "sim/SimHost.h"
+#include "tests/support/Recorders.h"
+
+namespace palvek::bench {
+
+namespace {
+
+using std::chrono::microseconds;
+
+// The read sequence's fixed pauses on success: before the indicator shows, and before it hides.
+constexpr double kReadPausesUs = 30'000 + 100'000;
+// The board's time from a frame's last byte to its reply's first (the simulator's figure).
+constexpr double kTurnaroundUs = 200;
+// Silence on the servo bus that tells the board the answer has ended.
+constexpr int kEndOfAnswerChars = 3;
+
+constexpr int kCommandArea = 0x0300;
+constexpr int kBusSpeedAddress = 0x0001;
+
+// The board's memory as far as the timing depends on it: what a memory write stored there.
+struct BoardShadow {
+  Bytes commandArea;
+  std::uint8_t busSpeed = 0;
+
+  void Observe(const Bytes& frame) {
+    // size, 00 02 lo hi 00 data..., checksum
+    if (frame.size() < 8 || frame[1] != 0x00 || frame[2] != 0x02) return;
+    const int address = frame[3] | (frame[4] << 8);
+    const Bytes data(frame.begin() + 6, frame.end() - 1);
+    if (address == kCommandArea) commandArea = data;
+    if (address <= kBusSpeedAddress && address + static_cast<int>(data.size()) > kBusSpeedAddress)
+      busSpeed = data[static_cast<std::size_t>(kBusSpeedAddress - address)];
+  }
+};
+
+double CharUs(int rate) {
+  return static_cast<double>(sim::CharTime(rate).count());
+}
+
+// The least time the simulated far end needs for the frames in `log`, starting from `servo`.
+double LineMinimumUs(const std::vector<sim::LogEntry>& log, sim::ServoState servo) {
+  BoardShadow shadow;
+  double total = 0;
+  const sim::LogEntry* request = nullptr;
+  for (const sim::LogEntry& entry : log) {
+    if (entry.discarded) continue;
+    if (entry.fromHost) {
+      request = &entry;
+      continue;
+    }
+    if (request == nullptr) continue;
+    const Bytes& sent = request->frame;
+    total += CharUs(request->lineRate) * static_cast<double>(sent.size()) + kTurnaroundUs +
+             CharUs(entry.lineRate) * static_cast<double>(entry.frame.size());
+    shadow.Observe(sent);
+    const bool servoSend = sent.size() == 9 && sent[1] == 0x0E;
+    if (servoSend && entry.frame.size() > 2 && entry.frame[2] == sim::kAck) {
+      const int count = sent[3];
+      const Bytes command(
+          shadow.commandArea.begin(),
+          shadow.commandArea.begin() +
+              std::min<std::size_t>(shadow.commandArea.size(), static_cast<std::size_t>(count)));
+      const int speed = sim::SpeedIndexOfBusByte(shadow.busSpeed);
+      const sim::ServoAnswer answer = sim::ServoHear(servo, command, speed, {});
+      const double busChar =
+          CharUs(sim::kBusRates[static_cast<std::size_t>(speed < 0 ? 0 : speed)]);
+      total += static_cast<double>(sim::ServoAnswerDelay(answer.command).count()) +
+               busChar * static_cast<double>(count + static_cast<int>(answer.bytes.size()) +
+                                             kEndOfAnswerChars);
+    }
+    request = nullptr;
+  }
+  return total;
+}
+
+// A port on the simulator with the board link's line settings.
+struct SimPort {
+  explicit SimPort(const sim::SimOptions& options) : sim(options), comm(ui) {
+    comm.SetDevicePath(sim.SlavePath());
+    comm.SetBitRate(1250000);
+    comm.SetParityBit(cpbEven);
+    comm.SetStopBit(csb2);
+    comm.SetFlowCtrl(cfcNone);
+    comm.SetTimeOutReceive(500);
+    comm.Open();
+  }
+  sim::SimHost sim;
+  PlainUiThread ui;
+  TCommX comm;
+  test::RecordingMonitor monitor;
+  test::RecordingProgress progress;
+  test::ScriptedHost host;
+};
+
+void ReadOperation(Report& report, int reads) {
+  sim::SimOptions options;
+  options.realistic = true;
+  SimPort port(options);
+  ServoOperations operations(port.comm, port.ui, port.monitor, port.progress, port.host);
+
+  std::vector<double> opMs;
+  std::vector<double> minimumMs;
+  int failures = 0;
+  for (int i = 0; i < reads; ++i) {
+    // Each read meets a board fresh from power-up, which answers the first probe.
+    port.sim.SetBoardRate(115200);
+    port.sim.ClearLog();
+    const sim::ServoState servo = port.sim.Servo();
+    const std::int64_t start = NowNs();
+    const OperationResult result = operations.RunRead();
+    const double ms = static_cast<double>(NowNs() - start) / 1e6;
+    if (!result.ok) {
+      ++failures;
+      continue;
+    }
+    opMs.push_back(ms);
+    minimumMs.push_back((kReadPausesUs + LineMinimumUs(port.sim.Log(), servo)) / 1000.0);
+  }
+  if (opMs.empty()) {
+    report.Note("read_op_ms", "-", "every read failed");
+    return;
+  }
+  const double op = Median(opMs);
+  const double minimum = Median(minimumMs);
+  report.Add("read_op_ms", op, 1,
+             "RunRead, servo at 115.2k, " + std::to_string(opMs.size()) + " runs" +
+                 (failures ? ", " + std::to_string(failures) + " failed" : ""));
+  report.Note("read_op_minimum_ms", Format(minimum, 1),
+              "130 ms of pauses + line, board and servo time");
+  report.Add("read_op_vs_minimum", op / minimum, 3, "target <= 1.05");
+}
+
+void MoveRate(Report& report, double seconds) {
+  sim::SimOptions options;
+  options.realistic = true;
+  options.boardRate = 1250000;
+  options.servoSpeedIndex = 2;
+  SimPort port(options);
+  ServoOperations operations(port.comm, port.ui, port.monitor, port.progress, port.host);
+  if (!operations.Commands().SetBusSpeed(2)) {
+    report.Note("move_rate_hz", "-", "the simulated board did not take the bus speed");
+    return;
+  }
+  port.sim.ClearLog();
+  const sim::ServoState servo = port.sim.Servo();
+  int moves = 0;
+  const std::int64_t start = NowNs();
+  const std::int64_t end = start + static_cast<std::int64_t>(seconds * 1e9);
+  std::int64_t now = start;
+  while (now < end) {
+    operations.MovePosition(0, 3500 + (moves % 80) * 100);
+    ++moves;
+    now = NowNs();
+  }
+  const double elapsed = static_cast<double>(now - start) / 1e9;
+  const double rate = moves / elapsed;
+  const std::vector<sim::LogEntry> log = port.sim.Log();
+  const double ceiling = moves / (LineMinimumUs(log, servo) / 1e6);
+  report.Add("move_rate_hz", rate, 0,
+             "MovePosition back to back at 1.25M; the simulated line allows " + Format(ceiling, 0));
+}
+
+}  // namespace
+
+void RunSequenceBench(Report& report, int reads, double moveSeconds) {
+  ReadOperation(report, reads);
+  MoveRate(report, moveSeconds);
+}
+
+}  // namespace palvek::bench
