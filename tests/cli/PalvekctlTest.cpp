@@ -103,7 +103,9 @@ TEST(PalvekctlTest, WriteVerifyReadsTheServoAgain) {
 }
 
 TEST(PalvekctlTest, MoveSendsOnePositionLimitedToTheRange) {
-  SimHost sim(Servo(3, 2, 1250000));
+  // A read leaves the board started and at the servo's bus speed, as the desktop program's does.
+  SimHost sim(Servo(3, 2));
+  ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}).status, 0);
   auto r = Ctl({"move", "--port", sim.SlavePath(), "--id", "3", "9000"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
