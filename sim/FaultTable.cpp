@@ -22,57 +22,47 @@ void FaultTable::Clear() {
   rules_.clear();
 }
 
-void FaultTable::Hit(Rule& rule) {
-  if (rule.times > 0) --rule.times;
+// Each rule that applies to the frame uses up one of its times and is handed to `apply`.
+template <typename Applies, typename Apply>
+void FaultTable::Take(Applies applies, Apply apply) {
+  for (auto& rule : rules_) {
+    if (!applies(rule)) continue;
+    if (rule.times > 0) --rule.times;
+    apply(rule.fault);
+  }
+  std::erase_if(rules_, [](const Rule& r) { return r.times == 0; });
 }
 
 BoardFaults FaultTable::TakeBoard(int command) {
   BoardFaults hit;
-  for (auto& rule : rules_) {
-    if (IsServoFault(rule.fault) || (rule.command != -1 && rule.command != command)) continue;
-    Hit(rule);
-    switch (rule.fault) {
-      case Fault::Silent:
-        hit.silent = true;
-        break;
-      case Fault::WrongChecksum:
-        hit.wrongChecksum = true;
-        break;
-      case Fault::ShortByOne:
-        hit.shortByOne = true;
-        break;
-      case Fault::ExtraBytes:
-        hit.extraBytes = true;
-        break;
-      case Fault::LateReply:
-        hit.lateReply = true;
-        break;
-      case Fault::NonAcknowledge:
-        hit.nonAcknowledge = true;
-        break;
-      case Fault::Vanish:
-        hit.vanish = true;
-        break;
-      default:
-        break;
-    }
-  }
-  std::erase_if(rules_, [](const Rule& r) { return r.times == 0; });
+  Take(
+      [command](const Rule& r) {
+        return !IsServoFault(r.fault) && (r.command == -1 || r.command == command);
+      },
+      [&hit](Fault f) {
+        hit.silent |= f == Fault::Silent;
+        hit.wrongChecksum |= f == Fault::WrongChecksum;
+        hit.shortByOne |= f == Fault::ShortByOne;
+        hit.extraBytes |= f == Fault::ExtraBytes;
+        hit.lateReply |= f == Fault::LateReply;
+        hit.nonAcknowledge |= f == Fault::NonAcknowledge;
+        hit.vanish |= f == Fault::Vanish;
+      });
   return hit;
 }
 
 ServoConditions FaultTable::TakeServo(bool romRead) {
   ServoConditions hit;
-  for (auto& rule : rules_) {
-    if (!IsServoFault(rule.fault)) continue;
-    if (rule.command != -1 && rule.command != kServoPortSend) continue;
-    if (rule.fault == Fault::PartialRom && !romRead) continue;
-    Hit(rule);
-    if (rule.fault == Fault::ServoAbsent) hit.absent = true;
-    if (rule.fault == Fault::ServoOtherSpeed) hit.otherSpeed = true;
-    if (rule.fault == Fault::PartialRom) hit.partialRom = true;
-  }
-  std::erase_if(rules_, [](const Rule& r) { return r.times == 0; });
+  Take(
+      [romRead](const Rule& r) {
+        return IsServoFault(r.fault) && (r.command == -1 || r.command == kServoPortSend) &&
+               (r.fault != Fault::PartialRom || romRead);
+      },
+      [&hit](Fault f) {
+        hit.absent |= f == Fault::ServoAbsent;
+        hit.otherSpeed |= f == Fault::ServoOtherSpeed;
+        hit.partialRom |= f == Fault::PartialRom;
+      });
   return hit;
 }
 

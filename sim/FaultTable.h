@@ -34,7 +34,8 @@ class FaultTable {
     int command;  // -1: any
     int times;    // -1: until cleared
   };
-  static void Hit(Rule& rule);
+  template <typename Applies, typename Apply>
+  void Take(Applies applies, Apply apply);
 
   std::vector<Rule> rules_;
 };
