@@ -3,24 +3,13 @@
 #include <array>
 
 #include "board/Frame.h"
+#include "board/ScopedFlag.h"
 
 namespace palvek {
 
 namespace {
 
 constexpr int kReplyBuffer = 256;
-
-// Sets a flag for the length of a scope, also when the serial component throws.
-class BusyScope {
- public:
-  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~BusyScope() { flag_ = false; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 void PutAddress(Bytes& bytes, int address) {
   bytes.push_back(static_cast<std::uint8_t>(address & 0xFF));
@@ -50,7 +39,7 @@ bool BoardLink::Transact(Bytes& frame, int& expected) {
     expected = -1;
     return false;
   }
-  BusyScope busy(busy_);
+  ScopedFlag busy(busy_);
 
   monitor_.AppendLine(">" + HexText(frame));
   comm_.PurgeTrans();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "board/ScopedFlag.h"
 #include "servo/SpeedTable.h"
 
 namespace palvek {
@@ -38,18 +39,6 @@ const std::string kWriteCaption = "書込";
 const std::string kWriteOk = "書込成功";
 const std::string kWriteFailed = "書込失敗";
 const std::string kBusy = "別の通信が実行中です";
-
-// Sets a flag for the length of a scope, also when the serial component throws.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // The image as the servo sent it is 58 bytes of the 63-byte fetch frame: the frame's size
 // byte, its one status byte and the first two reply-area bytes lead, the checksum trails.
@@ -141,39 +130,33 @@ bool ServoOperations::WriteServo(int newId, int newSpeedIndex) {
   return true;
 }
 
-void ServoOperations::Finish(OperationResult& result, const std::string& outcome,
-                             const std::string& caption) {
-  progress_.HideProgress();
-  monitor_.AppendLine(outcome);
-  host_.ShowMessage(result.error.empty() ? outcome : outcome + "\n" + result.error, caption);
-  host_.SetWindowEnabled(true);
-}
+struct ServoOperations::Sequence {
+  int startPause;
+  int steps;
+  const std::string& ok;
+  const std::string& failed;
+  const std::string& caption;
+};
 
-bool ServoOperations::RunReadSteps(OperationResult& result) {
-  ReportStep(progress_, monitor_, kStepInit);
-  return board_.InitBoard() && ReadServo(result.id, result.speedIndex);
-}
-
-OperationResult ServoOperations::RunRead() {
+OperationResult ServoOperations::RunSequence(const Sequence& sequence,
+                                             const std::function<bool(OperationResult&)>& body) {
   OperationResult result;
   if (sequenceRunning_ || moving_ || board_.Busy()) {
     result.error = kBusy;
     return result;
   }
   {
-    FlagScope running(sequenceRunning_);
+    ScopedFlag running(sequenceRunning_);
     monitor_.Clear();
     host_.SetWindowEnabled(false);
-    ui_.Pause(kReadStartPause);
-    progress_.ShowProgress(kReadSteps, kProcessing);
+    ui_.Pause(sequence.startPause);
+    progress_.ShowProgress(sequence.steps, kProcessing);
     try {
-      result.ok = RunReadSteps(result);
-      if (result.ok) {
-        host_.ShowFound(result.id, result.speedIndex);
-        progress_.SetProgress(kReadSteps, "");
-        ui_.Pause(kEndPause);
-      }
+      ReportStep(progress_, monitor_, kStepInit);
+      result.ok = body(result);
     } catch (const std::exception& e) {
+      // A refused line speed or timeout must not leave the window disabled and the indicator
+      // up; the user gets the component's own words in the closing message.
       result.ok = false;
       result.error = e.what();
     }
@@ -181,18 +164,29 @@ OperationResult ServoOperations::RunRead() {
       result.id = -1;
       result.speedIndex = -1;
     }
-    Finish(result, result.ok ? kReadOk : kReadFailed, kReadCaption);
+    const std::string& outcome = result.ok ? sequence.ok : sequence.failed;
+    progress_.HideProgress();
+    monitor_.AppendLine(outcome);
+    host_.ShowMessage(result.error.empty() ? outcome : outcome + "\n" + result.error,
+                      sequence.caption);
+    host_.SetWindowEnabled(true);
   }
   SendPendingMoves();
   return result;
 }
 
-bool ServoOperations::RunWriteSteps(int newId, int newSpeedIndex) {
-  ReportStep(progress_, monitor_, kStepInit);
-  int foundId = -1;
-  int foundSpeed = -1;
-  if (!board_.InitBoard() || !ReadServo(foundId, foundSpeed)) return false;
-  if (!WriteServo(newId, newSpeedIndex)) return false;
+OperationResult ServoOperations::RunRead() {
+  static const Sequence kRead{kReadStartPause, kReadSteps, kReadOk, kReadFailed, kReadCaption};
+  return RunSequence(kRead, [this](OperationResult& result) {
+    if (!board_.InitBoard() || !ReadServo(result.id, result.speedIndex)) return false;
+    host_.ShowFound(result.id, result.speedIndex);
+    progress_.SetProgress(kReadSteps, "");
+    ui_.Pause(kEndPause);
+    return true;
+  });
+}
+
+bool ServoOperations::FinishWrite(int newSpeedIndex) {
   progress_.SetProgress(kWriteSteps, "");
   ui_.Pause(kEndPause);
   if (!commands_.SetBusSpeed(newSpeedIndex) || !commands_.ClearBusReply()) return false;
@@ -205,31 +199,17 @@ bool ServoOperations::RunWriteSteps(int newId, int newSpeedIndex) {
 }
 
 OperationResult ServoOperations::RunWrite(int newId, int newSpeedIndex) {
-  OperationResult result;
-  if (sequenceRunning_ || moving_ || board_.Busy()) {
-    result.error = kBusy;
-    return result;
-  }
-  {
-    FlagScope running(sequenceRunning_);
-    monitor_.Clear();
-    host_.SetWindowEnabled(false);
-    ui_.Pause(kWriteStartPause);
-    progress_.ShowProgress(kWriteSteps, kProcessing);
-    try {
-      result.ok = RunWriteSteps(newId, newSpeedIndex);
-    } catch (const std::exception& e) {
-      result.ok = false;
-      result.error = e.what();
-    }
-    if (result.ok) {
-      result.id = newId;
-      result.speedIndex = newSpeedIndex;
-    }
-    Finish(result, result.ok ? kWriteOk : kWriteFailed, kWriteCaption);
-  }
-  SendPendingMoves();
-  return result;
+  static const Sequence kWrite{kWriteStartPause, kWriteSteps, kWriteOk, kWriteFailed,
+                               kWriteCaption};
+  return RunSequence(kWrite, [&](OperationResult& result) {
+    int foundId = -1;
+    int foundSpeed = -1;
+    if (!board_.InitBoard() || !ReadServo(foundId, foundSpeed)) return false;
+    if (!WriteServo(newId, newSpeedIndex) || !FinishWrite(newSpeedIndex)) return false;
+    result.id = newId;
+    result.speedIndex = newSpeedIndex;
+    return true;
+  });
 }
 
 void ServoOperations::SendPosition(const Move& move) {
@@ -242,7 +222,7 @@ void ServoOperations::SendPosition(const Move& move) {
 
 void ServoOperations::SendPendingMoves() {
   if (sequenceRunning_ || moving_ || board_.Busy()) return;
-  FlagScope moving(moving_);
+  ScopedFlag moving(moving_);
   while (pendingMove_) {
     const Move move = *pendingMove_;
     pendingMove_.reset();

@@ -7,6 +7,7 @@
 // transaction on the link nor be lost.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -64,12 +65,14 @@ class ServoOperations {
     int id;
     int position;
   };
-  bool RunReadSteps(OperationResult& result);
-  bool RunWriteSteps(int newId, int newSpeedIndex);
+  struct Sequence;
+  // What a read and a write share: the front end's points, the indicator, the outcome.
+  OperationResult RunSequence(const Sequence& sequence,
+                              const std::function<bool(OperationResult&)>& body);
+  bool FinishWrite(int newSpeedIndex);
   bool FetchRomImage(Bytes& image, int newSpeedIndex);
   void SendPosition(const Move& move);
   void SendPendingMoves();
-  void Finish(OperationResult& result, const std::string& outcome, const std::string& caption);
 
   TCommX& comm_;
   UiThread& ui_;
