@@ -116,7 +116,7 @@ void TCustomCommX::Open() {
 void TCustomCommX::StartThreads() {
   if (!IsOpen()) return;
   // Workers of an earlier start must not outlive their replacement.
-  StopWorkers();
+  if (std::exception_ptr failure = StopWorkers()) std::rethrow_exception(failure);
   try {
     transThread_ = std::make_unique<TCommTransThread>(*this, *device_);
     transThread_->characterTime = CharacterTimeMs(bitRate_);
@@ -141,38 +141,52 @@ void TCustomCommX::Close() {
   closing_ = true;
   SetDtr(false);
   SetRts(false);
-  PurgeTrans();
+  try {
+    PurgeTrans();
+  } catch (...) {
+    // Only a handler run during the purge can throw, and Close must finish regardless: a
+    // half-closed port could never be opened again.
+  }
   PurgeReceive();
   ui_.Pause(100);
   if (transThread_) transThread_->RequestTerminate();
   if (receiveThread_) receiveThread_->RequestTerminate();
   handle_ = kInvalidHandle;
   ui_.Pause(500);
-  StopWorkers();
+  // With the port closed the notifications let through here call no handler; what else the UI
+  // thread ran meanwhile has no caller to report to, as Close never raises.
+  (void)StopWorkers();
   device_.reset();
   closing_ = false;
 }
 
-void TCustomCommX::StopWorkers() {
+std::exception_ptr TCustomCommX::StopWorkers() {
+  std::exception_ptr handlerFailure;
   for (CommWorker* worker : {static_cast<CommWorker*>(transThread_.get()),
                              static_cast<CommWorker*>(receiveThread_.get())}) {
     if (!worker) continue;
     worker->RequestTerminate();
-    while (!worker->WaitFinished(kStep)) LetNotificationsThrough();
+    while (!worker->WaitFinished(kStep)) {
+      std::exception_ptr failure = LetNotificationsThrough();
+      if (failure && !handlerFailure) handlerFailure = failure;
+    }
     worker->Join();
   }
   transThread_.reset();
   receiveThread_.reset();
+  return handlerFailure;
 }
 
-void TCustomCommX::LetNotificationsThrough() {
-  if (sendsInFlight_.load(std::memory_order_acquire) == 0) return;
+std::exception_ptr TCustomCommX::LetNotificationsThrough() {
+  if (sendsInFlight_.load(std::memory_order_acquire) == 0) return nullptr;
+  // A handler's exception must not strand a worker in the middle of the wait; the caller
+  // passes it on once the wait is over.
   try {
     ui_.ProcessMessages();
   } catch (...) {
-    // A handler's exception must not strand a worker or leave the port half closed; it has
-    // nowhere better to go from inside a wait that never raises.
+    return std::current_exception();
   }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -380,6 +394,7 @@ void TCustomCommX::PurgeTrans() {
   }
   TCommTransThread& worker = *transThread_;
   worker.discard = true;
+  std::exception_ptr handlerFailure;
   for (;;) {
     {
       std::lock_guard<std::mutex> guard(writeLock_);
@@ -390,10 +405,12 @@ void TCustomCommX::PurgeTrans() {
       if (queueChanged_.wait_for(guard, kStep, [this] { return pendingBytes_ == 0; })) break;
     }
     // The worker may be waiting for the UI thread to take a line-error report.
-    LetNotificationsThrough();
-    if (!IsOpen()) return;
+    std::exception_ptr failure = LetNotificationsThrough();
+    if (failure && !handlerFailure) handlerFailure = failure;
+    if (!IsOpen()) break;  // a handler closed the port, and the worker is gone
   }
-  worker.discard = false;
+  if (IsOpen()) worker.discard = false;
+  if (handlerFailure) std::rethrow_exception(handlerFailure);
 }
 
 std::int32_t TCustomCommX::PendingByteCount() {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -141,8 +142,9 @@ class TCustomCommX {
   [[noreturn]] void Raise(CommFailure failure) const;
   // Sends the whole line-settings record to the open port; raises `failure` when refused.
   void ApplyState(CommFailure failure);
-  // Stops and joins whatever workers exist, letting their notifications through meanwhile.
-  void StopWorkers();
+  // Stops and joins whatever workers exist, letting their notifications through meanwhile;
+  // returns what a handler threw meanwhile.
+  std::exception_ptr StopWorkers();
 
   // Worker side: deliver a notification on the UI thread and wait until it has been handled.
   void SendNotification(std::uint32_t message, std::uint32_t lParam);
@@ -152,7 +154,8 @@ class TCustomCommX {
   void ReportLineErrors(CommDevice& device);
   // While the UI thread waits for a worker without its message loop: lets a worker's pending
   // notification through so that neither waits for the other.
-  void LetNotificationsThrough();
+  // Returns what a handler threw meanwhile, for the caller to pass on after its wait.
+  std::exception_ptr LetNotificationsThrough();
   // Transmit worker side: a block has been written or discarded.
   void FinishBlock(std::int32_t length);
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -393,6 +394,22 @@ TEST_F(FakePortTest, AnErrorReportDuringPurgeTransDoesNotDeadlock) {
   EXPECT_EQ(comm.PendingByteCount(), 0);
   ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }));
   EXPECT_EQ(errors, (std::vector<std::int32_t>{kCeOverrun}));
+}
+
+TEST_F(FakePortTest, AHandlerThatThrowsDuringPurgeTransSurfacesAfterThePurge) {
+  comm.OnError = [](TCustomCommX&, std::int32_t) { throw std::runtime_error("handler"); };
+  comm.Open();
+  line->HoldWrites(true);
+  ASSERT_TRUE(comm.Write("abc", 3));
+  ASSERT_TRUE(line->WaitUntil([](const FakeLine& l) { return l.WritePendingLocked(); }, 5s));
+  line->SetPendingErrors(kCeFrame);
+  EXPECT_THROW(comm.PurgeTrans(), std::runtime_error);
+  EXPECT_EQ(comm.PendingByteCount(), 0);
+  // The discard is over despite the exception.
+  line->HoldWrites(false);
+  ASSERT_TRUE(comm.Write("z", 1));
+  ASSERT_TRUE(PumpUntil([&] { return comm.PendingByteCount() == 0; }));
+  EXPECT_EQ(line->Written(), (Bytes{'z'}));
 }
 
 TEST_F(FakePortTest, AWriteHeldPastTimeOutTransEndsQuietly) {
