@@ -1,0 +1,29 @@
+# Cross-builds the Windows (x86-64) programs with Debian's mingw-w64 compilers, posix thread
+# model (std::thread needs it). The runtime libraries are linked in statically, so the .exe
+# files run on a bare Windows, or under Wine, without extra DLLs beside them.
+#
+#   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+#         -DPALVEK_GUI=OFF -DPALVEK_BENCH=OFF
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(PALVEK_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${PALVEK_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${PALVEK_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${PALVEK_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${PALVEK_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# -static takes winpthread from its archive as well; without it the programs would need
+# libwinpthread-1.dll next to them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# ctest runs the cross-built programs through Wine. The prefix lives in the build folder so that
+# a build never touches the user's own Wine setup.
+set(PALVEK_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix for the test runs")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env WINEPREFIX=${PALVEK_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine)

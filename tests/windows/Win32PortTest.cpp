@@ -1,0 +1,223 @@
+// The Win32 backend on a real COM port. Under Wine the port is COM5, mapped onto the pseudo-
+// terminal of the simulated board (115,200 bit/s at power-up); on Windows, set PALVEK_TEST_COM
+// to a port with the board attached. Without a port the tests skip.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "serial/CommX.h"
+#include "serial/PlainUiThread.h"
+#include "serial/win32/Win32CommDevice.h"
+#include "tests/windows/WineHost.h"
+
+namespace palvek {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string TestPortPath() {
+  const char* port = std::getenv("PALVEK_TEST_COM");
+  return port != nullptr && *port != '\0' ? port : "\\\\.\\COM5";
+}
+
+// Memory read of two bytes at 0x0000: the board's start-up probe. Answer: 05 20 b0 b1 cs.
+const std::uint8_t kProbe[] = {0x0A, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x2C};
+constexpr std::int32_t kProbeReply = 5;
+
+CommLineSettings BoardLine(const CommLineSettings& base, std::uint32_t rate) {
+  CommLineSettings s = base;
+  s.BaudRate = rate;
+  s.ByteSize = 8;
+  s.Parity = 2;
+  s.StopBits = 2;
+  s.Flags = 0x1013;  // no flow control
+  return s;
+}
+
+class Win32Port : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_ = win32::OpenWin32CommDevice(TestPortPath());
+    if (!device_) GTEST_SKIP() << "no port at " << TestPortPath();
+  }
+
+  // Applies the board's line at 115,200 bit/s with reads that return what is waiting.
+  void UseBoardLine() {
+    CommLineSettings s;
+    ASSERT_TRUE(device_->GetCommState(s));
+    ASSERT_TRUE(device_->SetCommState(BoardLine(s, 115'200)));
+    CommTimeouts t;
+    ASSERT_TRUE(device_->GetCommTimeouts(t));
+    t = CommTimeouts{0xFFFFFFFF, 0, 0, 0, 3000};
+    ASSERT_TRUE(device_->SetCommTimeouts(t));
+    ASSERT_TRUE(device_->Purge(kPurgeTxAbort | kPurgeTxClear | kPurgeRxAbort | kPurgeRxClear));
+  }
+
+  std::int32_t WriteAll(const void* bytes, std::int32_t count) {
+    std::int32_t done = 0;
+    IoStatus status = device_->StartWrite(bytes, count, done);
+    if (status == IoStatus::Pending) status = device_->WaitWrite(done);
+    EXPECT_EQ(status, IoStatus::Done);
+    return done;
+  }
+
+  // Polls the input count until it reaches `want` (true) or a generous limit passes.
+  bool WaitForInput(std::int32_t want) {
+    const auto limit = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < limit) {
+      std::uint32_t errors = 0;
+      std::int32_t inQueue = 0;
+      if (device_->ClearCommError(errors, inQueue) && inQueue >= want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  std::unique_ptr<CommDevice> device_;
+};
+
+TEST_F(Win32Port, StandardRateAndLineSettingsReadBack) {
+  CommLineSettings before;
+  ASSERT_TRUE(device_->GetCommState(before));
+  const CommLineSettings wanted = BoardLine(before, 115'200);
+  ASSERT_TRUE(device_->SetCommState(wanted));
+  CommLineSettings after;
+  ASSERT_TRUE(device_->GetCommState(after));
+  EXPECT_EQ(after.BaudRate, 115'200u);
+  EXPECT_EQ(after.ByteSize, 8);
+  EXPECT_EQ(after.Parity, 2);
+  EXPECT_EQ(after.StopBits, 2);
+  EXPECT_EQ(after.Flags & (commflag::kOutxCtsFlow | commflag::kOutX | commflag::kInX), 0u);
+}
+
+TEST_F(Win32Port, ProbeWrittenOverlappedIsAnsweredAndCounted) {
+  UseBoardLine();
+  EXPECT_EQ(WriteAll(kProbe, sizeof kProbe), static_cast<std::int32_t>(sizeof kProbe));
+  ASSERT_TRUE(WaitForInput(kProbeReply)) << "the board did not answer the probe";
+  std::uint32_t errors = 0;
+  std::int32_t inQueue = 0;
+  ASSERT_TRUE(device_->ClearCommError(errors, inQueue));
+  EXPECT_EQ(inQueue, kProbeReply);
+  EXPECT_EQ(errors & 0x0E, 0u);
+}
+
+TEST_F(Win32Port, ReceivePurgeEmptiesTheInputQueue) {
+  UseBoardLine();
+  WriteAll(kProbe, sizeof kProbe);
+  ASSERT_TRUE(WaitForInput(kProbeReply));
+  EXPECT_TRUE(device_->Purge(kPurgeRxAbort | kPurgeRxClear));
+  std::uint32_t errors = 0;
+  std::int32_t inQueue = -1;
+  ASSERT_TRUE(device_->ClearCommError(errors, inQueue));
+  EXPECT_EQ(inQueue, 0);
+}
+
+TEST_F(Win32Port, ReadOfWaitingBytesCompletesWithThem) {
+  PALVEK_SKIP_UNDER_WINE("overlapped read completion with timeouts");
+  UseBoardLine();
+  WriteAll(kProbe, sizeof kProbe);
+  ASSERT_TRUE(WaitForInput(kProbeReply));
+  std::uint8_t reply[16] = {};
+  std::int32_t done = 0;
+  IoStatus status = device_->StartRead(reply, 8, done);
+  while (status == IoStatus::Pending) status = device_->PollRead(1, done);
+  ASSERT_EQ(status, IoStatus::Done);
+  ASSERT_EQ(done, kProbeReply);
+  EXPECT_EQ(reply[0], 0x05);
+  EXPECT_EQ(reply[1], 0x20);
+}
+
+TEST_F(Win32Port, ReadWithNothingArrivingEndsByItsTimeout) {
+  PALVEK_SKIP_UNDER_WINE("overlapped read timeouts");
+  UseBoardLine();
+  ASSERT_TRUE(device_->SetCommTimeouts(CommTimeouts{0xFFFFFFFF, 0, 200, 0, 3000}));
+  std::uint8_t reply[8];
+  std::int32_t done = -1;
+  const auto start = Clock::now();
+  IoStatus status = device_->StartRead(reply, 8, done);
+  while (status == IoStatus::Pending) status = device_->PollRead(1, done);
+  EXPECT_EQ(status, IoStatus::Done);
+  EXPECT_EQ(done, 0);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
+}
+
+TEST_F(Win32Port, SecondOpenIsRefused) {
+  PALVEK_SKIP_UNDER_WINE("exclusive open of a COM port");
+  EXPECT_EQ(win32::OpenWin32CommDevice(TestPortPath()), nullptr);
+}
+
+TEST_F(Win32Port, CustomRateAndRepeatedSetCommState) {
+  PALVEK_SKIP_UNDER_WINE("custom line rates and repeated SetCommState");
+  CommLineSettings s;
+  ASSERT_TRUE(device_->GetCommState(s));
+  for (std::uint32_t rate : {115'200u, 625'000u, 1'250'000u, 115'200u}) {
+    ASSERT_TRUE(device_->SetCommState(BoardLine(s, rate))) << rate;
+    CommLineSettings back;
+    ASSERT_TRUE(device_->GetCommState(back));
+    EXPECT_EQ(back.BaudRate, rate);
+  }
+}
+
+TEST_F(Win32Port, ModemLinesAndLineEventWake) {
+  PALVEK_SKIP_UNDER_WINE("modem lines and WaitCommEvent");
+  for (CommEscape f : {CommEscape::SetRts, CommEscape::ClrRts, CommEscape::SetDtr,
+                       CommEscape::ClrDtr})
+    EXPECT_TRUE(device_->EscapeCommFunction(f));
+  ASSERT_TRUE(device_->SetCommMask(kEvRxChar | kEvBreak | kEvErr));
+  std::uint32_t mask = 0xFFFF;
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device_->WakeEventWait();
+  });
+  EXPECT_FALSE(device_->WaitCommEvent(mask));
+  waker.join();
+  // The wait left pending by the wake ends with the mask's removal.
+  EXPECT_TRUE(device_->SetCommMask(0));
+}
+
+// The component over the backend: everything Open does (queues, purges, the driver's record
+// re-applied setting by setting, timeouts, mask, both workers) and Close.
+TEST(Win32Component, OpensAndClosesTheBoardPort) {
+  if (!win32::OpenWin32CommDevice(TestPortPath())) GTEST_SKIP() << "no port at " << TestPortPath();
+  PlainUiThread ui;
+  TCommX comm(ui);
+  comm.SetDevicePath(TestPortPath());
+  comm.SetLanguage(clEnglish);
+  comm.SetBitRate(115'200);
+  comm.SetParityBit(cpbEven);
+  comm.SetStopBit(csb2);
+  comm.SetFlowCtrl(cfcNone);
+  comm.SetTimeOutReceive(500);
+  ASSERT_NO_THROW(comm.Open());
+  EXPECT_TRUE(comm.IsOpen());
+  EXPECT_EQ(comm.LineSettings().Flags, 0x1013u);
+  EXPECT_EQ(comm.LineSettings().XonLim, 512);
+  EXPECT_TRUE(comm.Write(kProbe, sizeof kProbe));
+  comm.Close();
+  EXPECT_FALSE(comm.IsOpen());
+  // The port is free again at once.
+  EXPECT_NE(win32::OpenWin32CommDevice(TestPortPath()), nullptr);
+}
+
+TEST(Win32Component, AbsentPortIsRefusedAndStaysClosed) {
+  EXPECT_EQ(win32::OpenWin32CommDevice("\\\\.\\COM231"), nullptr);
+  EXPECT_EQ(DevicePathForPort(12), "\\\\.\\COM12");
+  PlainUiThread ui;
+  TCommX comm(ui);
+  comm.SetPortNo(231);
+  comm.SetLanguage(clEnglish);
+  try {
+    comm.Open();
+    FAIL() << "opened an absent port";
+  } catch (const ECommError& e) {
+    EXPECT_STREQ(e.what(), "Can not open port.");
+  }
+  EXPECT_EQ(comm.Handle(), TCustomCommX::kInvalidHandle);
+}
+
+}  // namespace
+}  // namespace palvek
