@@ -1,0 +1,171 @@
+// Long runs against the simulated board: many open/close cycles, many transactions and many ROM
+// writes, watching this process's open descriptors, threads and resident memory for growth and
+// counting every transaction or write that did not come out as it should. Not a test: run by
+// scripts/soak, which reports the figures.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "board/BoardLink.h"
+#include "servo/ServoOperations.h"
+#include "servo/SpeedTable.h"
+#include "sim/SimHost.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/SimLink.h"
+
+namespace {
+
+using namespace palvek;
+
+struct Usage {
+  long fds = 0;
+  long threads = 0;
+  long rssKb = 0;
+};
+
+long CountEntries(const char* dir) {
+  long n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+Usage Measure() {
+  Usage u;
+  u.fds = CountEntries("/proc/self/fd");
+  u.threads = CountEntries("/proc/self/task");
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) u.rssKb = std::atol(line.c_str() + 6);
+  return u;
+}
+
+void Report(const char* phase, long done, long failed, const Usage& start, const Usage& end,
+            double seconds) {
+  std::printf(
+      "%-12s %8ld done %6ld failed  fds %ld -> %ld  threads %ld -> %ld  rss %ld -> %ld kB"
+      "  %.0f s\n",
+      phase, done, failed, start.fds, end.fds, start.threads, end.threads, start.rssKb, end.rssKb,
+      seconds);
+  std::fflush(stdout);
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+sim::SimOptions FastBoard() {
+  sim::SimOptions o;
+  o.boardRate = 1250000;
+  o.servoId = 5;
+  return o;
+}
+
+bool Probe(BoardLink& board) {
+  Bytes reply;
+  return board.MemRead(reply, board::kConfigAddress, 2);
+}
+
+// Each cycle opens the port, runs one transaction and closes it again.
+int OpenCloseCycles(long cycles) {
+  if (cycles <= 0) return 0;
+  test::SimLink link(FastBoard());
+  link.comm.Close();
+  test::RecordingMonitor monitor;
+  BoardLink board(link.comm, link.ui, monitor);
+  long failed = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  Usage start;
+  for (long i = 0; i < cycles; ++i) {
+    link.comm.Open();
+    if (!Probe(board)) ++failed;
+    link.comm.Close();
+    monitor.lines.clear();
+    if (i == 9) start = Measure();  // after the first cycles have settled every lazy allocation
+    if ((i + 1) % 100 == 0) Report("open/close", i + 1, failed, start, Measure(), Since(begin));
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+int Transactions(long count) {
+  if (count <= 0) return 0;
+  test::SimLink link(FastBoard());
+  test::RecordingMonitor monitor;
+  BoardLink board(link.comm, link.ui, monitor);
+  long failed = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  Usage start;
+  for (long i = 0; i < count; ++i) {
+    if (!Probe(board)) ++failed;
+    monitor.lines.clear();
+    link.sim.ClearLog();  // the simulator's own log would grow, not ours
+    if (i == 99) start = Measure();
+    if ((i + 1) % 10000 == 0) Report("transactions", i + 1, failed, start, Measure(), Since(begin));
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+// Writes a new ID and speed again and again; after each, the ROM must be exactly the first
+// image with the new speed field.
+int Writes(long count) {
+  if (count <= 0) return 0;
+  test::SimLink link(FastBoard());
+  test::RecordingMonitor monitor;
+  test::RecordingProgress progress;
+  test::ScriptedHost host;
+  ServoOperations ops(link.comm, link.ui, monitor, progress, host);
+  const auto original = link.sim.Servo().rom;
+  long failed = 0;
+  long wrongRom = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  Usage start = Measure();
+  for (long i = 0; i < count; ++i) {
+    const int id = static_cast<int>(i % 32);
+    const int speed = static_cast<int>(i % 3);
+    if (!ops.RunWrite(id, speed).ok) ++failed;
+    auto expected = original;
+    const int code = RomSpeedCodes[speed];
+    expected[26] = static_cast<std::uint8_t>(code / 16);
+    expected[27] = static_cast<std::uint8_t>(code % 16);
+    const sim::ServoState servo = link.sim.Servo();
+    if (servo.rom != expected || servo.id != id || servo.speedIndex != speed) ++wrongRom;
+    host.messages.clear();
+    progress.steps.clear();
+    link.sim.ClearLog();
+    if ((i + 1) % 50 == 0 || i + 1 == count) {
+      Report("writes", i + 1, failed, start, Measure(), Since(begin));
+      std::printf("%-12s %8ld ROM images not as expected\n", "", wrongRom);
+    }
+  }
+  return failed == 0 && wrongRom == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long cycles = 1000;
+  long transactions = 100000;
+  long writes = 1000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    const long value = std::atol(argv[i + 1]);
+    if (option == "--cycles") {
+      cycles = value;
+    } else if (option == "--transactions") {
+      transactions = value;
+    } else if (option == "--writes") {
+      writes = value;
+    } else {
+      std::fprintf(stderr, "usage: palvek_soak [--cycles N] [--transactions N] [--writes N]\n");
+      return 2;
+    }
+  }
+  int status = Transactions(transactions);
+  status |= OpenCloseCycles(cycles);
+  status |= Writes(writes);
+  return status;
+}
