@@ -66,8 +66,10 @@ class SimHost {
  public:
   using Options = SimOptions;
 
-  explicit SimHost(Options options = {});  // opens the pty and serves on its own thread
-  ~SimHost();                              // stops serving, closes the master
+  // Opens the pty and serves on its own thread. Throws std::runtime_error when no pty can be
+  // had, or linkPath names something other than a symbolic link.
+  explicit SimHost(Options options = {});
+  ~SimHost();  // stops serving, closes the master
   SimHost(const SimHost&) = delete;
   SimHost& operator=(const SimHost&) = delete;
 
@@ -85,8 +87,10 @@ class SimHost {
   std::vector<LogEntry> Log() const;
   void ClearLog();
 
-  void Vanish();    // the board disappears now: the master closes (the program sees hang-up)
-  void Reappear();  // a new pty; linkPath (if any) points to it again
+  void Vanish();  // the board disappears now: the master closes (the program sees hang-up)
+  // A new pty; linkPath (if any) points to it again. The board restarts from power-up (memory
+  // cleared, boardRate); the servo keeps its state.
+  void Reappear();
 
   // Reads board memory (for tests that check what a command stored).
   std::uint8_t Memory(int address) const;
