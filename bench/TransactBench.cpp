@@ -1,9 +1,10 @@
 // One transaction (10-byte probe out, 5-byte reply back) through BoardLink::Transact and
 // TCommX, against the floor: the same exchange as a plain blocking poll/read loop on the same
-// pseudo-terminal and the same responder. The two alternate in short blocks so that the load
-// of the machine falls on both alike.
+// pseudo-terminal and the same responder. The two alternate in blocks so that the load of the
+// machine falls on both alike.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,12 +60,20 @@ bool CommTransaction(BoardLink& link) {
 struct Series {
   std::vector<double> wallUs;
   std::int64_t cpuNs = 0;
+  long sleeps = 0;  // voluntary context switches of the whole process: every thread's wake-ups
   int failures = 0;
 };
+
+long VoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw;
+}
 
 template <typename Exchange>
 void RunBlock(Series& series, int count, Exchange exchange) {
   const std::int64_t cpuStart = ProcessCpuNs();
+  const long sleepsStart = VoluntarySwitches();
   for (int i = 0; i < count; ++i) {
     const std::int64_t start = NowNs();
     const bool ok = exchange();
@@ -75,19 +84,26 @@ void RunBlock(Series& series, int count, Exchange exchange) {
       ++series.failures;
   }
   series.cpuNs += ProcessCpuNs() - cpuStart;
+  series.sleeps += VoluntarySwitches() - sleepsStart;
+}
+
+double Transactions(const Series& s) {
+  return static_cast<double>(s.wallUs.size() + static_cast<std::size_t>(s.failures));
 }
 
 double CpuPerTransactionUs(const Series& s) {
-  const auto n = s.wallUs.size() + static_cast<std::size_t>(s.failures);
-  return n == 0 ? 0.0 : static_cast<double>(s.cpuNs) / 1000.0 / static_cast<double>(n);
+  return static_cast<double>(s.cpuNs) / 1000.0 / Transactions(s);
+}
+
+double SleepsPerTransaction(const Series& s) {
+  return static_cast<double>(s.sleeps) / Transactions(s);
 }
 
 }  // namespace
 
 void RunTransactBench(Report& report, int rounds, int perRound) {
   PtyResponder responder;
-  // Opened before the component, whose exclusive open would refuse it afterwards; the line
-  // settings are the tty's and so shared by both.
+  // Held open throughout, so the pty never hangs up between rounds.
   const int floorFd = ::open(responder.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (floorFd < 0) throw std::runtime_error("cannot open the pty for the plain loop");
 
@@ -99,20 +115,25 @@ void RunTransactBench(Report& report, int rounds, int perRound) {
   comm.SetStopBit(csb2);
   comm.SetFlowCtrl(cfcNone);
   comm.SetTimeOutReceive(500);
-  comm.Open();
   NullMonitor monitor;
   BoardLink link(comm, ui, monitor);
 
-  // Warm-up: first-touch page faults and lazy set-up on both paths.
+  // The component is closed while the plain loop runs: its line-event worker watches the same
+  // tty and would wake on the plain loop's replies, charging the floor with the component's
+  // costs. The plain loop starts in the second round, once the component's first open has put
+  // the tty in raw mode, and the rounds are one more than the floor's blocks.
   Series discard;
-  RunBlock(discard, 50, [&] { return FloorTransaction(floorFd); });
-  RunBlock(discard, 50, [&] { return CommTransaction(link); });
-
   Series floor;
   Series transact;
   for (int round = 0; round < rounds; ++round) {
-    RunBlock(floor, perRound, [&] { return FloorTransaction(floorFd); });
+    if (round > 0) {
+      RunBlock(discard, 20, [&] { return FloorTransaction(floorFd); });
+      RunBlock(floor, perRound, [&] { return FloorTransaction(floorFd); });
+    }
+    comm.Open();
+    RunBlock(discard, 20, [&] { return CommTransaction(link); });
     RunBlock(transact, perRound, [&] { return CommTransaction(link); });
+    if (round + 1 < rounds) comm.Close();  // the silent wait below needs the port open
   }
 
   const double floorUs = Median(floor.wallUs);
@@ -128,6 +149,9 @@ void RunTransactBench(Report& report, int rounds, int perRound) {
   report.Note("transact_cpu_us", Format(transactCpu, 1), "process CPU per transaction");
   report.Note("floor_cpu_us", Format(floorCpu, 1), "process CPU per transaction");
   report.Add("transact_cpu_vs_floor", transactCpu / floorCpu, 2, "target <= 1.5");
+  report.Note("transact_wakeups", Format(SleepsPerTransaction(transact), 2),
+              "thread sleeps per transaction (load-independent); plain loop: " +
+                  Format(SleepsPerTransaction(floor), 2));
   if (transact.failures + floor.failures > 0)
     report.Note("failed_transactions",
                 std::to_string(transact.failures) + " / " + std::to_string(floor.failures),
