@@ -116,7 +116,18 @@ TEST_F(Operations, IndicatorStaysUpWhenClosedDuringARead) {
   EXPECT_EQ(w->messages.Last(), "読取成功|読取");
 }
 
-TEST_F(Operations, ScrollBarSendsEachRealChange) {
+// Position moves after a read, which started the board and found the servo (ID 5 stays selected).
+class Moves : public Operations {
+ protected:
+  void SetUp() override {
+    Operations::SetUp();
+    QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
+    ASSERT_EQ(w->messages.Last(), "読取成功|読取");
+    w->monitor->Clear();
+  }
+};
+
+TEST_F(Moves, ScrollBarSendsEachRealChange) {
   TMAIN& m = *w->main;
   m.sbarPosition->setValue(7500);  // no change: nothing sent
   EXPECT_EQ(w->SentFrames(), 0);
@@ -129,7 +140,7 @@ TEST_F(Operations, ScrollBarSendsEachRealChange) {
   EXPECT_EQ(w->SentFrames(), 4);
 }
 
-TEST_F(Operations, EnterSendsTwiceWhenTheBarMovesAndOnceWhenItDoesNot) {
+TEST_F(Moves, EnterSendsTwiceWhenTheBarMovesAndOnceWhenItDoesNot) {
   TMAIN& m = *w->main;
   struct Case {
     const char* text;
@@ -158,7 +169,7 @@ TEST_F(Operations, EnterSendsTwiceWhenTheBarMovesAndOnceWhenItDoesNot) {
   EXPECT_EQ(w->SentFrames(), 0);
 }
 
-TEST_F(Operations, DoubleClickReturnsToTheCentre) {
+TEST_F(Moves, DoubleClickReturnsToTheCentre) {
   TMAIN& m = *w->main;
   w->monitor->Clear();
   QTest::mouseDClick(m.spePos->Editor(), Qt::LeftButton);  // already there: nothing sent
