@@ -2,6 +2,7 @@
 // writes, watching this process's open descriptors, threads and resident memory for growth and
 // counting every transaction or write that did not come out as it should. Not a test: run by
 // scripts/soak, which reports the figures.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "board/BoardLink.h"
 #include "servo/ServoOperations.h"
@@ -26,6 +28,7 @@ struct Usage {
   long fds = 0;
   long threads = 0;
   long rssKb = 0;
+  long heapKb = 0;  // allocated and not freed: growth here is ours, not the allocator's
 };
 
 long CountEntries(const char* dir) {
@@ -41,6 +44,7 @@ Usage Measure() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmRSS:", 0) == 0) u.rssKb = std::atol(line.c_str() + 6);
+  u.heapKb = static_cast<long>(mallinfo2().uordblks / 1024);
   return u;
 }
 
@@ -48,10 +52,28 @@ void Report(const char* phase, long done, long failed, const Usage& start, const
             double seconds) {
   std::printf(
       "%-12s %8ld done %6ld failed  fds %ld -> %ld  threads %ld -> %ld  rss %ld -> %ld kB"
-      "  %.0f s\n",
+      "  heap %ld -> %ld kB  %.0f s\n",
       phase, done, failed, start.fds, end.fds, start.threads, end.threads, start.rssKb, end.rssKb,
-      seconds);
+      start.heapKb, end.heapKb, seconds);
   std::fflush(stdout);
+}
+
+// What the monitor saw of a failed transaction, to tell a slow reply from a lost one.
+void PrintFailure(const char* what, long number, const test::RecordingMonitor& monitor,
+                  const sim::SimHost& sim) {
+  std::printf("%s %ld failed:", what, number);
+  for (const std::string& line : monitor.lines) std::printf(" [%s]", line.c_str());
+  std::printf("  the board saw:");
+  for (const sim::LogEntry& e : sim.Log())
+    std::printf(" %s%zu bytes at %d%s", e.fromHost ? "<-" : "->", e.frame.size(), e.lineRate,
+                e.discarded ? " (discarded)" : "");
+  // A frame that was only slow shows up here; a lost one never does.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::printf("; a second later:");
+  for (const sim::LogEntry& e : sim.Log())
+    std::printf(" %s%zu bytes at %d%s", e.fromHost ? "<-" : "->", e.frame.size(), e.lineRate,
+                e.discarded ? " (discarded)" : "");
+  std::printf("\n");
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -82,9 +104,13 @@ int OpenCloseCycles(long cycles) {
   Usage start;
   for (long i = 0; i < cycles; ++i) {
     link.comm.Open();
-    if (!Probe(board)) ++failed;
+    if (!Probe(board)) {
+      ++failed;
+      PrintFailure("cycle", i + 1, monitor, link.sim);
+    }
     link.comm.Close();
     monitor.lines.clear();
+    link.sim.ClearLog();
     if (i == 9) start = Measure();  // after the first cycles have settled every lazy allocation
     if ((i + 1) % 100 == 0) Report("open/close", i + 1, failed, start, Measure(), Since(begin));
   }
@@ -100,7 +126,10 @@ int Transactions(long count) {
   const auto begin = std::chrono::steady_clock::now();
   Usage start;
   for (long i = 0; i < count; ++i) {
-    if (!Probe(board)) ++failed;
+    if (!Probe(board)) {
+      ++failed;
+      PrintFailure("transaction", i + 1, monitor, link.sim);
+    }
     monitor.lines.clear();
     link.sim.ClearLog();  // the simulator's own log would grow, not ours
     if (i == 99) start = Measure();
