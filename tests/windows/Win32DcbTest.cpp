@@ -1,8 +1,7 @@
-#include "serial/win32/Win32Dcb.h"
-
 #include <gtest/gtest.h>
 
 #include "serial/win32/Win32CommDevice.h"
+#include "serial/win32/Win32Dcb.h"
 
 namespace palvek::win32 {
 namespace {
@@ -17,8 +16,8 @@ struct FlowCase {
 // fields exactly; a shifted bit would silently change the handshake on a real port.
 TEST(Win32Dcb, FlagWordsLandInTheirBitFields) {
   const FlowCase cases[] = {
-      {"RtsCts", 0x2017, 1, 0, 1, 2, 0, 0},   {"DtrDsr", 0x102B, 0, 1, 2, 1, 0, 0},
-      {"XonXoff", 0x1313, 0, 0, 1, 1, 1, 1},  {"HalfHigh", 0x0013, 0, 0, 1, 0, 0, 0},
+      {"RtsCts", 0x2017, 1, 0, 1, 2, 0, 0},       {"DtrDsr", 0x102B, 0, 1, 2, 1, 0, 0},
+      {"XonXoff", 0x1313, 0, 0, 1, 1, 1, 1},      {"HalfHigh", 0x0013, 0, 0, 1, 0, 0, 0},
       {"HalfLow/None", 0x1013, 0, 0, 1, 1, 0, 0},
   };
   for (const FlowCase& c : cases) {
@@ -72,9 +71,11 @@ TEST(Win32Dcb, EveryFieldRoundTrips) {
 }
 
 TEST(Win32Device, LossCodesAreTheDevicesNotAPurges) {
-  for (unsigned long code : {5ul, 22ul, 31ul, 1167ul, 1617ul}) EXPECT_TRUE(IsDeviceLoss(code)) << code;
+  for (unsigned long code : {5ul, 22ul, 31ul, 1167ul, 1617ul})
+    EXPECT_TRUE(IsDeviceLoss(code)) << code;
   // 995 also ends a request that a purge aborted; 996/997 are an operation still running.
-  for (unsigned long code : {0ul, 87ul, 995ul, 996ul, 997ul}) EXPECT_FALSE(IsDeviceLoss(code)) << code;
+  for (unsigned long code : {0ul, 87ul, 995ul, 996ul, 997ul})
+    EXPECT_FALSE(IsDeviceLoss(code)) << code;
 }
 
 }  // namespace

@@ -28,12 +28,19 @@ std::string TestPortPath() {
 const std::uint8_t kProbe[] = {0x0A, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x2C};
 constexpr std::int32_t kProbeReply = 5;
 
+// A pty keeps neither parity nor two stop bits, and Wine's next change of the line settings then
+// fails (EINVAL from tcsetattr). The simulated board checks neither, so under Wine the tests use
+// no parity and one stop bit; the rate, which the board does check, stays.
+std::uint8_t BoardStopBits() {
+  return testing::RunningUnderWine() ? 0 : 2;
+}
+
 CommLineSettings BoardLine(const CommLineSettings& base, std::uint32_t rate) {
   CommLineSettings s = base;
   s.BaudRate = rate;
   s.ByteSize = 8;
-  s.Parity = 2;
-  s.StopBits = 2;
+  s.Parity = testing::RunningUnderWine() ? 0 : 2;
+  s.StopBits = BoardStopBits();
   s.Flags = 0x1013;  // no flow control
   return s;
 }
@@ -89,8 +96,10 @@ TEST_F(Win32Port, StandardRateAndLineSettingsReadBack) {
   ASSERT_TRUE(device_->GetCommState(after));
   EXPECT_EQ(after.BaudRate, 115'200u);
   EXPECT_EQ(after.ByteSize, 8);
-  EXPECT_EQ(after.Parity, 2);
-  EXPECT_EQ(after.StopBits, 2);
+  if (!testing::RunningUnderWine()) {  // a pty forgets parity and stop bits
+    EXPECT_EQ(after.Parity, 2);
+    EXPECT_EQ(after.StopBits, 2);
+  }
   EXPECT_EQ(after.Flags & (commflag::kOutxCtsFlow | commflag::kOutX | commflag::kInX), 0u);
 }
 
@@ -164,8 +173,8 @@ TEST_F(Win32Port, CustomRateAndRepeatedSetCommState) {
 
 TEST_F(Win32Port, ModemLinesAndLineEventWake) {
   PALVEK_SKIP_UNDER_WINE("modem lines and WaitCommEvent");
-  for (CommEscape f : {CommEscape::SetRts, CommEscape::ClrRts, CommEscape::SetDtr,
-                       CommEscape::ClrDtr})
+  for (CommEscape f :
+       {CommEscape::SetRts, CommEscape::ClrRts, CommEscape::SetDtr, CommEscape::ClrDtr})
     EXPECT_TRUE(device_->EscapeCommFunction(f));
   ASSERT_TRUE(device_->SetCommMask(kEvRxChar | kEvBreak | kEvErr));
   std::uint32_t mask = 0xFFFF;
@@ -188,8 +197,8 @@ TEST(Win32Component, OpensAndClosesTheBoardPort) {
   comm.SetDevicePath(TestPortPath());
   comm.SetLanguage(clEnglish);
   comm.SetBitRate(115'200);
-  comm.SetParityBit(cpbEven);
-  comm.SetStopBit(csb2);
+  comm.SetParityBit(testing::RunningUnderWine() ? cpbNone : cpbEven);
+  comm.SetStopBit(BoardStopBits() == 2 ? csb2 : csb1);
   comm.SetFlowCtrl(cfcNone);
   comm.SetTimeOutReceive(500);
   ASSERT_NO_THROW(comm.Open());

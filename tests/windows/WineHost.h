@@ -11,9 +11,9 @@ inline bool RunningUnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-#define PALVEK_SKIP_UNDER_WINE(what)                                                      \
-  do {                                                                                     \
-    if (::palvek::testing::RunningUnderWine())                                             \
+#define PALVEK_SKIP_UNDER_WINE(what)                                                     \
+  do {                                                                                   \
+    if (::palvek::testing::RunningUnderWine())                                           \
       GTEST_SKIP() << "Wine differs from Windows in " what "; verified on Windows only"; \
   } while (false)
 

@@ -28,8 +28,8 @@ class RegistryKey {
 // cannot be read.
 std::optional<std::vector<RegistryValue>> ReadValues(HKEY key) {
   DWORD count = 0, maxName = 0, maxData = 0;
-  if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
-                       &maxName, &maxData, nullptr, nullptr) != ERROR_SUCCESS)
+  if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName,
+                       &maxData, nullptr, nullptr) != ERROR_SUCCESS)
     return std::nullopt;
   std::vector<RegistryValue> values;
   std::string name;
@@ -63,8 +63,8 @@ std::optional<std::vector<RegistryValue>> ReadValues(HKEY key) {
 
 std::optional<std::vector<SerialPort>> ListSystemPorts() {
   HKEY opened = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
-                    &opened) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &opened) !=
+      ERROR_SUCCESS)
     return std::nullopt;
   RegistryKey key(opened);
   auto values = ReadValues(key.get());

@@ -12,10 +12,10 @@ namespace palvek::win32 {
 
 bool IsDeviceLoss(unsigned long error) {
   switch (error) {
-    case ERROR_ACCESS_DENIED:        // 5: the handle lost its device (USB adapter pulled)
-    case ERROR_BAD_COMMAND:          // 22: the device no longer knows the request
-    case ERROR_GEN_FAILURE:          // 31: the device stopped working
-    case ERROR_DEVICE_REMOVED:       // 1617
+    case ERROR_ACCESS_DENIED:         // 5: the handle lost its device (USB adapter pulled)
+    case ERROR_BAD_COMMAND:           // 22: the device no longer knows the request
+    case ERROR_GEN_FAILURE:           // 31: the device stopped working
+    case ERROR_DEVICE_REMOVED:        // 1617
     case ERROR_DEVICE_NOT_CONNECTED:  // 1167
       return true;
     default:
@@ -166,8 +166,7 @@ class Win32CommDevice final : public CommDevice {
     const DWORD which = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
     if (which == WAIT_OBJECT_0 + 1) return false;
     DWORD ignored = 0;
-    if (which == WAIT_OBJECT_0 + 2 &&
-        !GetOverlappedResult(handle_, &slot.ov, &ignored, FALSE) &&
+    if (which == WAIT_OBJECT_0 + 2 && !GetOverlappedResult(handle_, &slot.ov, &ignored, FALSE) &&
         GetLastError() == ERROR_IO_INCOMPLETE) {
       // Another request saw the device go; this one may never end by itself.
       CancelIoEx(handle_, &slot.ov);
@@ -241,13 +240,11 @@ class Win32CommDevice final : public CommDevice {
     if (slot.pending || count < 0) return IoStatus::Failed;
     if (gone_.load(std::memory_order_acquire)) return IoStatus::Failed;
     slot.Rearm();
-    return Started(slot,
-                   ::WriteFile(handle_, buffer, static_cast<DWORD>(count), nullptr, &slot.ov), done);
+    return Started(slot, ::WriteFile(handle_, buffer, static_cast<DWORD>(count), nullptr, &slot.ov),
+                   done);
   }
 
-  IoStatus WaitWrite(std::int32_t& done) override {
-    return Poll(records_->write, INFINITE, done);
-  }
+  IoStatus WaitWrite(std::int32_t& done) override { return Poll(records_->write, INFINITE, done); }
 
   bool FlushOutput() override { return Check(::FlushFileBuffers(handle_)); }
 
@@ -333,8 +330,8 @@ std::unique_ptr<CommDevice> OpenWin32CommDevice(const std::string& path) {
   const bool ready = records->read.Init() && records->write.Init() && records->event.Init() &&
                      wake != nullptr && lost != nullptr;
   if (!ready) {
-    for (HANDLE h : {records->read.ov.hEvent, records->write.ov.hEvent, records->event.ov.hEvent,
-                     wake, lost})
+    for (HANDLE h :
+         {records->read.ov.hEvent, records->write.ov.hEvent, records->event.ov.hEvent, wake, lost})
       if (h != nullptr) CloseHandle(h);
     CloseHandle(handle);
     return nullptr;
