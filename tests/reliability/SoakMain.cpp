@@ -92,48 +92,29 @@ bool Probe(BoardLink& board) {
   return board.MemRead(reply, board::kConfigAddress, 2);
 }
 
-// Each cycle opens the port, runs one transaction and closes it again.
-int OpenCloseCycles(long cycles) {
-  if (cycles <= 0) return 0;
-  test::SimLink link(FastBoard());
-  link.comm.Close();
-  test::RecordingMonitor monitor;
-  BoardLink board(link.comm, link.ui, monitor);
-  long failed = 0;
-  const auto begin = std::chrono::steady_clock::now();
-  Usage start;
-  for (long i = 0; i < cycles; ++i) {
-    link.comm.Open();
-    if (!Probe(board)) {
-      ++failed;
-      PrintFailure("cycle", i + 1, monitor, link.sim);
-    }
-    link.comm.Close();
-    monitor.lines.clear();
-    link.sim.ClearLog();
-    if (i == 9) start = Measure();  // after the first cycles have settled every lazy allocation
-    if ((i + 1) % 100 == 0) Report("open/close", i + 1, failed, start, Measure(), Since(begin));
-  }
-  return failed == 0 ? 0 : 1;
-}
-
-int Transactions(long count) {
+// Board transactions, each in a port opened for it alone (open/close cycles) or all in one
+// open port. Measured once `settle` have run, so that lazy allocations have settled.
+int Probes(const char* phase, long count, bool reopenEachTime, long settle, long reportEvery) {
   if (count <= 0) return 0;
   test::SimLink link(FastBoard());
+  if (reopenEachTime) link.comm.Close();
   test::RecordingMonitor monitor;
   BoardLink board(link.comm, link.ui, monitor);
   long failed = 0;
   const auto begin = std::chrono::steady_clock::now();
   Usage start;
   for (long i = 0; i < count; ++i) {
+    if (reopenEachTime) link.comm.Open();
     if (!Probe(board)) {
       ++failed;
-      PrintFailure("transaction", i + 1, monitor, link.sim);
+      PrintFailure(phase, i + 1, monitor, link.sim);
     }
+    if (reopenEachTime) link.comm.Close();
     monitor.lines.clear();
     link.sim.ClearLog();  // the simulator's own log would grow, not ours
-    if (i == 99) start = Measure();
-    if ((i + 1) % 10000 == 0) Report("transactions", i + 1, failed, start, Measure(), Since(begin));
+    if (i + 1 == settle) start = Measure();
+    if ((i + 1) % reportEvery == 0 || i + 1 == count)
+      Report(phase, i + 1, failed, start, Measure(), Since(begin));
   }
   return failed == 0 ? 0 : 1;
 }
@@ -193,8 +174,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  int status = Transactions(transactions);
-  status |= OpenCloseCycles(cycles);
+  int status = Probes("transactions", transactions, false, 100, 10000);
+  status |= Probes("open/close", cycles, true, 10, 100);
   status |= Writes(writes);
   return status;
 }
