@@ -22,8 +22,7 @@ sim::SimOptions BoardAt(int rate) {
 
 class BoardLinkTest : public ::testing::Test {
  protected:
-  // Short receive timeout: these tests wait for many missing replies.
-  test::SimLink link{BoardAt(1250000), 200};
+  test::SimLink link{BoardAt(1250000)};
   test::RecordingMonitor monitor;
   BoardLink board{link.comm, link.ui, monitor};
 };
@@ -144,7 +143,7 @@ TEST(BoardInit, FindsTheBoardAtEachRate) {
   const int rates[] = {115200, 625000, 1250000};
   for (int tried = 0; tried < 3; ++tried) {
     SCOPED_TRACE(rates[tried]);
-    test::SimLink link{BoardAt(rates[tried]), 200};
+    test::SimLink link{BoardAt(rates[tried])};
     test::RecordingMonitor monitor;
     BoardLink board{link.comm, link.ui, monitor};
     EXPECT_TRUE(board.InitBoard());
@@ -166,7 +165,7 @@ TEST(BoardInit, FindsTheBoardAtEachRate) {
 TEST(BoardInit, FailuresStillEndAtTheWorkRate) {
   {
     SCOPED_TRACE("silent board");
-    test::SimLink link{BoardAt(115200), 200};
+    test::SimLink link{BoardAt(115200)};
     link.sim.SetFault(Fault::Silent);
     test::RecordingMonitor monitor;
     BoardLink board{link.comm, link.ui, monitor};
@@ -176,7 +175,7 @@ TEST(BoardInit, FailuresStillEndAtTheWorkRate) {
   }
   {
     SCOPED_TRACE("configuration write fails");
-    test::SimLink link{BoardAt(625000), 200};
+    test::SimLink link{BoardAt(625000)};
     link.sim.SetFault(Fault::Silent, kMemWrite);
     test::RecordingMonitor monitor;
     BoardLink board{link.comm, link.ui, monitor};
@@ -186,7 +185,7 @@ TEST(BoardInit, FailuresStillEndAtTheWorkRate) {
   }
   {
     SCOPED_TRACE("port closed");
-    test::SimLink link{BoardAt(115200), 200};
+    test::SimLink link{BoardAt(115200)};
     link.comm.Close();
     test::RecordingMonitor monitor;
     BoardLink board{link.comm, link.ui, monitor};
