@@ -81,8 +81,8 @@ class Runner {
         std::fputs(msgs_.Usage().c_str(), env_.out);
         return kExitOk;
       case Command::Version:
-        std::fputs("palvekctl " PALVEK_VERSION "\n", env_.out);
-        return kExitOk;
+        return Succeed("palvekctl " PALVEK_VERSION,
+                       JsonObject().Add("ok", true).Add("version", PALVEK_VERSION));
       case Command::Ports:
         return Ports();
       default:

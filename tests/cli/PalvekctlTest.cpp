@@ -227,6 +227,7 @@ TEST(PalvekctlTest, HelpAndVersionSucceed) {
   auto version = Ctl({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("palvekctl ", 0), 0u);
+  EXPECT_TRUE(Contains(Json(Ctl({"--version", "--json"}).out), "\"version\": \"")) << version.out;
   auto bad = Ctl({"frobnicate"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_TRUE(Contains(bad.err, "unknown command 'frobnicate'") && Contains(bad.err, "usage:"));
