@@ -3,6 +3,7 @@
 // take (each frame's characters at its rate, the board's turnaround, the servo's bytes on its
 // bus and its answer delay) plus the sequence's own fixed pauses. The difference is what the
 // host side adds.
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -170,8 +171,14 @@ void MoveRate(Report& report, double seconds) {
   const double rate = moves / elapsed;
   const std::vector<sim::LogEntry> log = port.sim.Log();
   const double ceiling = moves / (LineMinimumUs(log, servo) / 1e6);
+  // A move that the board did not acknowledge would make the rate look better than it is.
+  const auto acknowledged = std::count_if(log.begin(), log.end(), [](const sim::LogEntry& e) {
+    return !e.fromHost && e.frame.size() == 4 && e.frame[1] == 0x0E && e.frame[2] == sim::kAck;
+  });
   report.Add("move_rate_hz", rate, 0,
-             "MovePosition back to back at 1.25M; the simulated line allows " + Format(ceiling, 0));
+             "MovePosition back to back at 1.25M, " + std::to_string(acknowledged) + " of " +
+                 std::to_string(moves) + " acknowledged; the simulated line allows " +
+                 Format(ceiling, 0));
 }
 
 }  // namespace
