@@ -111,7 +111,9 @@ int Probes(const char* phase, long count, bool reopenEachTime, long settle, long
     }
     if (reopenEachTime) link.comm.Close();
     monitor.lines.clear();
-    link.sim.ClearLog();  // the simulator's own log would grow, not ours
+    // The simulator's log and the recorded pauses would grow, not the program.
+    link.sim.ClearLog();
+    link.ui.pauses.clear();
     if (i + 1 == settle) start = Measure();
     if ((i + 1) % reportEvery == 0 || i + 1 == count)
       Report(phase, i + 1, failed, start, Measure(), Since(begin));
@@ -145,6 +147,7 @@ int Writes(long count) {
     if (servo.rom != expected || servo.id != id || servo.speedIndex != speed) ++wrongRom;
     host.messages.clear();
     progress.steps.clear();
+    link.ui.pauses.clear();
     link.sim.ClearLog();
     if ((i + 1) % 50 == 0 || i + 1 == count) {
       Report("writes", i + 1, failed, start, Measure(), Since(begin));
