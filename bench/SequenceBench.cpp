@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/Benches.h"
+#include "bench/BoardPort.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
 #include "servo/ServoOperations.h"
@@ -91,12 +92,7 @@ double LineMinimumUs(const std::vector<sim::LogEntry>& log, sim::ServoState serv
 // A port on the simulator with the board link's line settings.
 struct SimPort {
   explicit SimPort(const sim::SimOptions& options) : sim(options), comm(ui) {
-    comm.SetDevicePath(sim.SlavePath());
-    comm.SetBitRate(1250000);
-    comm.SetParityBit(cpbEven);
-    comm.SetStopBit(csb2);
-    comm.SetFlowCtrl(cfcNone);
-    comm.SetTimeOutReceive(500);
+    SetUpBoardPort(comm, sim.SlavePath());
     comm.Open();
   }
   sim::SimHost sim;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "bench/Benches.h"
+#include "bench/BoardPort.h"
 #include "bench/PtyResponder.h"
 #include "board/BoardLink.h"
 #include "serial/CommX.h"
@@ -109,12 +110,7 @@ void RunTransactBench(Report& report, int rounds, int perRound) {
 
   PlainUiThread ui;
   TCommX comm(ui);
-  comm.SetDevicePath(responder.SlavePath());
-  comm.SetBitRate(1250000);
-  comm.SetParityBit(cpbEven);
-  comm.SetStopBit(csb2);
-  comm.SetFlowCtrl(cfcNone);
-  comm.SetTimeOutReceive(500);
+  SetUpBoardPort(comm, responder.SlavePath());
   NullMonitor monitor;
   BoardLink link(comm, ui, monitor);
 
