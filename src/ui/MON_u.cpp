@@ -1,11 +1,10 @@
 #include "ui/MON_u.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "ui/Fonts.h"
+#include "ui/ScreenCentre.h"
 
 namespace palvek {
 
@@ -53,11 +52,7 @@ void TMON::AppendLine(const std::string& line) {
 void TMON::showEvent(QShowEvent* event) {
   if (!placed_) {
     placed_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      move(frame.topLeft());
-    }
+    CentreOnPrimaryScreen(*this);
   }
   QWidget::showEvent(event);
 }

@@ -19,7 +19,6 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Palvek"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Palvek"));
 
   QtMessageService messages;
   std::unique_ptr<sim::SimHost> simulator;  // outlives MAIN: the port closes before the line goes
@@ -28,6 +27,8 @@ int main(int argc, char* argv[]) {
     try {
       sim::SimOptions options;
       options.realistic = true;
+      options.servoId = 5;
+      options.servoSpeedIndex = 1;
       simulator = std::make_unique<sim::SimHost>(options);
       pinned.push_back({simulator->SlavePath(), "Simulated board and servo"});
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <exception>
 
 #include "ports/PortList.h"
@@ -11,6 +12,7 @@
 #include "ui/Fonts.h"
 #include "ui/Indicator_u.h"
 #include "ui/MON_u.h"
+#include "ui/ScreenCentre.h"
 #include "ui/SpeedButtonIcons.h"
 
 namespace palvek {
@@ -79,6 +81,8 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, int left, 
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setGeometry(left, top, width, height);
+  // Labels take the width of their text: a fallback face may be wider than the layout's own.
+  label->resize(std::max(width, label->sizeHint().width()), height);
   return label;
 }
 
@@ -226,6 +230,14 @@ void TMAIN::resizeEvent(QResizeEvent* event) {
     return;
   }
   QWidget::resizeEvent(event);
+}
+
+void TMAIN::showEvent(QShowEvent* event) {
+  if (!placed_) {
+    placed_ = true;
+    CentreOnPrimaryScreen(*this);
+  }
+  QWidget::showEvent(event);
 }
 
 void TMAIN::closeEvent(QCloseEvent* event) {

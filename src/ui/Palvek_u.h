@@ -94,6 +94,7 @@ class TMAIN : public QWidget, public OperationHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void CreateControls();
@@ -108,6 +109,7 @@ class TMAIN : public QWidget, public OperationHost {
   TMON* monitor_ = nullptr;
   TIND* indicator_ = nullptr;
   std::unique_ptr<ServoOperations> operations_;  // after CommX1: gone before the port
+  bool placed_ = false;                          // centred on the screen at the first showing only
   bool hostCalled_ = false;  // set by the OperationHost calls during an operation
 };
 

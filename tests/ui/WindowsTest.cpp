@@ -39,7 +39,15 @@ TEST(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
   for (const Expected& e : table) {
     auto* widget = w.main->findChild<QWidget*>(QString::fromLatin1(e.name));
     ASSERT_NE(widget, nullptr) << e.name;
-    EXPECT_EQ(widget->geometry(), e.geometry) << e.name;
+    if (qobject_cast<QLabel*>(widget)) {
+      // A label may grow to the width of its text, never shrink.
+      EXPECT_EQ(widget->pos(), e.geometry.topLeft()) << e.name;
+      EXPECT_EQ(widget->height(), e.geometry.height()) << e.name;
+      EXPECT_GE(widget->width(), e.geometry.width()) << e.name;
+      EXPECT_GE(widget->width(), widget->sizeHint().width()) << e.name;
+    } else {
+      EXPECT_EQ(widget->geometry(), e.geometry) << e.name;
+    }
   }
   EXPECT_EQ(w.main->windowTitle(), QStringLiteral("TarnelでサーボID書き換え Ver.1.1.0"));
   EXPECT_EQ(w.main->size(), QSize(272, 269));
