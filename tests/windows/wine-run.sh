@@ -8,13 +8,15 @@ set -euo pipefail
 export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mode=$2
 shift 2
+# Debian keeps wineserver out of PATH.
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 case "$mode" in
   prefix)
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       mkdir -p "$WINEPREFIX"
       wineboot -i >/dev/null 2>&1
-      wineserver -w
+      "$wineserver" -w
     fi
     ;;
 
@@ -49,7 +51,7 @@ case "$mode" in
     exe=$1
     key='HKLM\HARDWARE\DEVICEMAP\SERIALCOMM'
     # HARDWARE is volatile: the values live as long as this wineserver, which the runs share.
-    wineserver -p5
+    "$wineserver" -p5
     wine reg add "$key" /v PalvekTest10 /t REG_SZ /d COM10 /f >/dev/null
     wine reg add "$key" /v PalvekTest2 /t REG_SZ /d COM2 /f >/dev/null
     wine reg add "$key" /v PalvekTestExpand /t REG_EXPAND_SZ /d COM9 /f >/dev/null

@@ -221,13 +221,9 @@ class Win32CommDevice final : public CommDevice {
   }
 
   IoStatus StartRead(void* buffer, std::int32_t count, std::int32_t& done) override {
-    done = 0;
-    Slot& slot = records_->read;
-    if (slot.pending || count < 0) return IoStatus::Failed;
-    if (gone_.load(std::memory_order_acquire)) return IoStatus::Failed;
-    slot.Rearm();
-    return Started(slot, ::ReadFile(handle_, buffer, static_cast<DWORD>(count), nullptr, &slot.ov),
-                   done);
+    return Issue(records_->read, count, done, [&](DWORD n, OVERLAPPED* ov) {
+      return ::ReadFile(handle_, buffer, n, nullptr, ov);
+    });
   }
 
   IoStatus PollRead(int waitMs, std::int32_t& done) override {
@@ -235,13 +231,9 @@ class Win32CommDevice final : public CommDevice {
   }
 
   IoStatus StartWrite(const void* buffer, std::int32_t count, std::int32_t& done) override {
-    done = 0;
-    Slot& slot = records_->write;
-    if (slot.pending || count < 0) return IoStatus::Failed;
-    if (gone_.load(std::memory_order_acquire)) return IoStatus::Failed;
-    slot.Rearm();
-    return Started(slot, ::WriteFile(handle_, buffer, static_cast<DWORD>(count), nullptr, &slot.ov),
-                   done);
+    return Issue(records_->write, count, done, [&](DWORD n, OVERLAPPED* ov) {
+      return ::WriteFile(handle_, buffer, n, nullptr, ov);
+    });
   }
 
   IoStatus WaitWrite(std::int32_t& done) override { return Poll(records_->write, INFINITE, done); }
@@ -249,9 +241,14 @@ class Win32CommDevice final : public CommDevice {
   bool FlushOutput() override { return Check(::FlushFileBuffers(handle_)); }
 
  private:
-  // The outcome of a ReadFile or WriteFile just issued on slot.
-  IoStatus Started(Slot& slot, BOOL issued, std::int32_t& done) {
-    if (!issued) {
+  // Issues a ReadFile or WriteFile (`io`) on the slot: Done at once, Pending, or Failed.
+  template <typename Io>
+  IoStatus Issue(Slot& slot, std::int32_t count, std::int32_t& done, Io io) {
+    done = 0;
+    if (slot.pending || count < 0) return IoStatus::Failed;
+    if (gone_.load(std::memory_order_acquire)) return IoStatus::Failed;
+    slot.Rearm();
+    if (!io(static_cast<DWORD>(count), &slot.ov)) {
       const DWORD error = GetLastError();
       if (error != ERROR_IO_PENDING) {
         NoteFailure(error);
