@@ -105,6 +105,7 @@ TEST(MainWindow, JapaneseTextsGetAGothicFace) {
 }
 
 TEST(SpeedButtonPictures, MagentaIsTransparentAndSomethingIsDrawn) {
+  App();
   for (SpeedIcon icon : {SpeedIcon::Write, SpeedIcon::Read, SpeedIcon::Exit, SpeedIcon::Monitor}) {
     const QImage glyph = SpeedIconGlyph(icon);
     ASSERT_EQ(glyph.size(), QSize(24, 16));
