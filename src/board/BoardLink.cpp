@@ -42,10 +42,13 @@ bool BoardLink::Transact(Bytes& frame, int& expected) {
   ScopedFlag busy(busy_);
 
   monitor_.AppendLine(">" + HexText(frame));
+  // The one pump of a transaction comes before the frame goes out, not between writing and
+  // reading: a slow pump there (a repaint of a long monitor) lets the first reply bytes arrive
+  // before the read starts, and a read that finds bytes waiting returns them at once, short.
+  ui_.ProcessMessages();
   comm_.PurgeTrans();
   comm_.PurgeReceive();
   comm_.WriteText(frame);
-  ui_.ProcessMessages();
   if (expected == 0) return true;
 
   std::array<std::uint8_t, kReplyBuffer> buffer{};

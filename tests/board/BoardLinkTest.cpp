@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "board/BoardLink.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SimLink.h"
@@ -77,6 +80,23 @@ TEST_F(BoardLinkTest, NoReplyExpectedReadsNothing) {
   EXPECT_EQ(frame, kReadOneAtReply);
   EXPECT_EQ(expected, 0);
   EXPECT_EQ(monitor.lines, std::vector<std::string>{kReadOneLine});
+}
+
+// A GUI's pump may take milliseconds (a repaint of a long monitor). On a real line the reply
+// trickles in meanwhile; a read that starts with part of it waiting returns that part at once.
+// The pump must therefore never sit between sending a frame and reading its reply.
+TEST(BoardLinkSlowPumpTest, SlowPumpDoesNotCutTheReplyShort) {
+  sim::SimOptions options = BoardAt(115200);
+  options.realistic = true;  // 63 reply bytes take about 6.5 ms at 115,200 bit/s
+  test::SimLink link{options};
+  link.comm.SetBitRate(115200);
+  test::RecordingMonitor monitor;
+  BoardLink board{link.comm, link.ui, monitor};
+  for (int i = 0; i < 3; ++i) {
+    link.ui.RunInsidePump([] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
+    Bytes reply;
+    EXPECT_TRUE(board.MemRead(reply, 0x0400, 60)) << "try " << i << ": " << monitor.lines.back();
+  }
 }
 
 TEST_F(BoardLinkTest, SecondTransactionInsideTheWaitIsRefused) {
