@@ -77,8 +77,12 @@ bool ServoCommands::SetBusSpeed(int speedIndex) {
 }
 
 bool ServoCommands::ClearBusReply() {
-  Bytes fill(servo::kClearSize, 0xFF);
-  return board_.MemWrite(fill, board::kReplyArea);
+  return FillBusReply(0xFF);
+}
+
+bool ServoCommands::FillBusReply(std::uint8_t fill) {
+  Bytes bytes(servo::kClearSize, fill);
+  return board_.MemWrite(bytes, board::kReplyArea);
 }
 
 }  // namespace palvek

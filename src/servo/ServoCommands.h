@@ -55,6 +55,9 @@ class ServoCommands {
   bool PlacePosition(std::uint8_t high, std::uint8_t low, int id);
   bool SetBusSpeed(int speedIndex);
   bool ClearBusReply();
+  // Fills the reply area as ClearBusReply does, with another byte: a second fetch over a
+  // different fill shows which bytes the servo really sent.
+  bool FillBusReply(std::uint8_t fill);
 
  private:
   bool Place(Bytes command);

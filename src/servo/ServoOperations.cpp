@@ -86,20 +86,32 @@ bool ServoOperations::ReadServo(int& id, int& speedIndex) {
   return false;
 }
 
-bool ServoOperations::FetchRomImage(Bytes& image, int newSpeedIndex) {
+bool ServoOperations::FetchRomImage(Bytes& image) {
   ReportStep(progress_, monitor_, kStepFetch);
   Bytes reply;
   if (!board_.MemRead(reply, board::kReplyArea, static_cast<int>(kRomFetchCount))) return false;
   image.assign(reply.begin() + kImageOffset, reply.end() - 1);
-  // Still nothing but the fill of ClearBusReply: the servo did not answer, and writing this
-  // back would wipe its ROM.
-  if (std::all_of(image.begin(), image.end(), [](std::uint8_t b) { return b == 0xFF; })) {
+  return true;
+}
+
+bool ServoOperations::ReadRomImage(Bytes& image, int id) {
+  // Whatever the servo leaves unsent keeps the reply area's fill. One fetch cannot tell fill
+  // from data, so the image is read twice, over two different fills: only bytes the servo really
+  // sent read the same both times. Writing back anything else would corrupt its ROM.
+  Bytes overFill;
+  ReportStep(progress_, monitor_, kStepPlaceRomRead);
+  if (!commands_.PlaceRomRead(id)) return false;
+  for (const std::uint8_t fill : {std::uint8_t{0xFF}, std::uint8_t{0x00}}) {
+    ReportStep(progress_, monitor_, kStepClear);
+    if (!commands_.FillBusReply(fill)) return false;
+    ReportStep(progress_, monitor_, kStepSendRomRead);
+    if (!board_.SendToServo(servo::kRomReadSize)) return false;
+    if (!FetchRomImage(fill == 0xFF ? image : overFill)) return false;
+  }
+  if (image != overFill) {
     monitor_.AppendLine(kNoRomImage);
     return false;
   }
-  const std::uint8_t code = RomSpeedCodes[newSpeedIndex];
-  image[servo::kRomSpeedHigh] = static_cast<std::uint8_t>(code / 16);
-  image[servo::kRomSpeedLow] = static_cast<std::uint8_t>(code % 16);
   return true;
 }
 
@@ -112,15 +124,11 @@ bool ServoOperations::WriteServo(int newId, int newSpeedIndex) {
   ReportStep(progress_, monitor_, kStepSendNewId);
   if (!board_.SendToServo(servo::kIdCommandSize)) return false;
   ui_.Pause(kIdWritePause);
-  ReportStep(progress_, monitor_, kStepPlaceRomRead);
-  if (!commands_.PlaceRomRead(newId)) return false;
-  // Without a fresh fill, an old answer in the reply area could pass for the ROM image.
-  ReportStep(progress_, monitor_, kStepClear);
-  if (!commands_.ClearBusReply()) return false;
-  ReportStep(progress_, monitor_, kStepSendRomRead);
-  if (!board_.SendToServo(servo::kRomReadSize)) return false;
   Bytes image;
-  if (!FetchRomImage(image, newSpeedIndex)) return false;
+  if (!ReadRomImage(image, newId)) return false;
+  const std::uint8_t code = RomSpeedCodes[newSpeedIndex];
+  image[servo::kRomSpeedHigh] = static_cast<std::uint8_t>(code / 16);
+  image[servo::kRomSpeedLow] = static_cast<std::uint8_t>(code % 16);
   ReportStep(progress_, monitor_, kStepPlaceRomWrite);
   if (!commands_.PlaceRomWrite(image, newId)) return false;
   comm_.SetTimeOutReceive(kSlowTimeout);

@@ -70,7 +70,8 @@ class ServoOperations {
   OperationResult RunSequence(const Sequence& sequence,
                               const std::function<bool(OperationResult&)>& body);
   bool FinishWrite(int newSpeedIndex);
-  bool FetchRomImage(Bytes& image, int newSpeedIndex);
+  bool FetchRomImage(Bytes& image);
+  bool ReadRomImage(Bytes& image, int id);
   void SendPosition(const Move& move);
   void SendPendingMoves();
 

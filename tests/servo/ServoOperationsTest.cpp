@@ -211,6 +211,7 @@ TEST(ServoWrite, GivesTheServoItsNewIdAndSpeed) {
     for (const char* step :
          {"ID書込コマンドを配置", "Vossaの受信バッファをクリア", "Vossa0にID書込コマンドを送信",
           "ROM読取コマンドを配置", "Vossaの受信バッファをクリア", "Vossa0にROM読取コマンドを送信",
+          "受信データを取ってくる", "Vossaの受信バッファをクリア", "Vossa0にROM読取コマンドを送信",
           "受信データを取ってくる", "ROM書込コマンドを配置"})
       expectedText.push_back(step);
     expectedText.push_back("Vossa0にROM書込コマンドを送信" + std::string(SpeedNames[speed]));
@@ -260,18 +261,34 @@ TEST(ServoWrite, NoServoSendsNoWriteCommand) {
   EXPECT_FALSE(rig.Placed(0xC3));
 }
 
-TEST(ServoWrite, EmptyRomImageIsNeverWrittenBack) {
-  // An image of nothing but 0xFF cannot be told from the cleared reply area.
-  Rig rig(3, 0);
-  sim::ServoState servo = rig.link.sim.Servo();
-  servo.rom.fill(0xFF);
-  rig.link.sim.SetServo(servo);
-  const Bytes before = RomOf(rig);
-  const OperationResult r = rig.ops.RunWrite(3, 2);
-  EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(rig.Placed(0xC3));
-  EXPECT_EQ(RomOf(rig), before);
-  EXPECT_EQ(rig.monitor.TextLines().back(), "書込失敗");
+TEST(ServoWrite, OnlyBytesTheServoSentAreWrittenBack) {
+  {
+    SCOPED_TRACE("an answer cut short leaves the reply area's fill in the image");
+    Rig rig(3, 0);
+    const Bytes before = RomOf(rig);
+    rig.link.sim.SetFault(Fault::PartialRom, kSend);
+    const OperationResult r = rig.ops.RunWrite(3, 2);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(rig.Placed(0xC3));
+    EXPECT_EQ(RomOf(rig), before);
+    const Lines text = rig.monitor.TextLines();
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text[text.size() - 2], "ROMデータを受信できませんでした");
+    EXPECT_EQ(text.back(), "書込失敗");
+  }
+  {
+    SCOPED_TRACE("an image of nothing but 0xFF that the servo really sent is its image");
+    Rig rig(3, 0);
+    sim::ServoState servo = rig.link.sim.Servo();
+    servo.rom.fill(0xFF);
+    rig.link.sim.SetServo(servo);
+    const OperationResult r = rig.ops.RunWrite(3, 2);
+    EXPECT_TRUE(r.ok) << r.error;
+    Bytes expected(58, 0xFF);
+    expected[26] = 0x00;
+    expected[27] = 0x00;
+    EXPECT_EQ(RomOf(rig), expected);
+  }
 }
 
 Bytes PositionAt(int position) {
