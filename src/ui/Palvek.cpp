@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "sim/SimHost.h"
+#include "ui/DemoBoard.h"
 #include "ui/Indicator_u.h"
 #include "ui/MON_u.h"
 #include "ui/MessageService.h"
@@ -21,16 +21,12 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Palvek"));
 
   QtMessageService messages;
-  std::unique_ptr<sim::SimHost> simulator;  // outlives MAIN: the port closes before the line goes
+  std::unique_ptr<DemoBoard> demo;  // outlives MAIN: the port closes before the line goes
   std::vector<SerialPort> pinned;
   if (QApplication::arguments().contains(QStringLiteral("--demo"))) {
     try {
-      sim::SimOptions options;
-      options.realistic = true;
-      options.servoId = 5;
-      options.servoSpeedIndex = 1;
-      simulator = std::make_unique<sim::SimHost>(options);
-      pinned.push_back({simulator->SlavePath(), "Simulated board and servo"});
+      demo = StartDemoBoard();
+      pinned.push_back(demo->Port());
     } catch (const std::exception& e) {
       messages.ShowMessage(std::string("The simulated board could not start: ") + e.what(),
                            "Palvek");

@@ -1,0 +1,22 @@
+// The simulated board and servo of demo mode, served inside the program. The simulator needs a
+// pseudo-terminal: where the system has none, starting it fails with a message and the program
+// carries on with the real ports.
+#pragma once
+
+#include <memory>
+
+#include "ports/SerialPorts.h"
+
+namespace palvek {
+
+class DemoBoard {
+ public:
+  virtual ~DemoBoard() = default;
+  // The simulator's port, as the port list shows it.
+  virtual SerialPort Port() const = 0;
+};
+
+// Throws std::exception with the reason when the simulator cannot start.
+std::unique_ptr<DemoBoard> StartDemoBoard();
+
+}  // namespace palvek
