@@ -48,20 +48,25 @@ constexpr Position kReadPositions[] = {
     {"SendIdRead", 6, kSend, 2100, true, true},
     {"FetchId", 7, kMemRead, 500, true, false},
 };
+// The ROM image is read twice, over a 0xFF and a 0x00 fill, and written only when both agree.
 constexpr Position kWritePositions[] = {
     {"PlaceNewId", 8, kMemWrite, 500, true, true},
     {"ClearBeforeIdWrite", 9, kMemWrite, 500, true, false},
     {"SendNewId", 10, kSend, 500, true, true},
     {"PlaceRomRead", 11, kMemWrite, 500, true, true},
-    {"ClearBeforeRomRead", 12, kMemWrite, 500, true, false},
-    {"SendRomRead", 13, kSend, 500, true, true},
-    {"FetchRom", 14, kMemRead, 500, true, true},
-    {"PlaceRomWrite", 15, kMemWrite, 500, true, true},
-    {"SendRomWrite", 16, kSend, 2100, true, true},
-    {"NewBusSpeed", 17, kMemWrite, 500, true, false},
-    {"ClearAfterWrite", 18, kMemWrite, 500, true, false},
-    {"FinalFetch", 19, kMemRead, 2100, false, false},  // only shows what the servo left
+    {"FillBeforeFirstRomRead", 12, kMemWrite, 500, true, false},
+    {"SendFirstRomRead", 13, kSend, 500, true, true},
+    {"FetchFirstRom", 14, kMemRead, 500, true, true},
+    {"FillBeforeSecondRomRead", 15, kMemWrite, 500, true, false},
+    {"SendSecondRomRead", 16, kSend, 500, true, true},
+    {"FetchSecondRom", 17, kMemRead, 500, true, true},
+    {"PlaceRomWrite", 18, kMemWrite, 500, true, true},
+    {"SendRomWrite", 19, kSend, 2100, true, true},
+    {"NewBusSpeed", 20, kMemWrite, 500, true, false},
+    {"ClearAfterWrite", 21, kMemWrite, 500, true, false},
+    {"FinalFetch", 22, kMemRead, 2100, false, false},  // only shows what the servo left
 };
+constexpr int kRomWriteSend = 19;
 constexpr Position kMovePositions[] = {
     {"PlacePosition", 1, kMemWrite, 500, false, false},
     {"SendPosition", 2, kSend, 500, false, false},
@@ -123,6 +128,7 @@ std::vector<Case> AllCases() {
       for (const FaultName& f : kServoFaults) add(Op::Write, at, f);
   }
   add(Op::Write, kWritePositions[5], {Fault::PartialRom, "PartialRom"});
+  add(Op::Write, kWritePositions[8], {Fault::PartialRom, "PartialRom"});
   for (const Position& at : kMovePositions) {
     for (const FaultName& f : kBoardFaults) add(Op::Move, at, f);
     if (at.command == kSend)
@@ -172,9 +178,6 @@ class FaultMatrix : public testing::TestWithParam<Case> {
 
 // Cases that show a fault not yet fixed, with what goes wrong.
 const char* KnownFault(const Case& c) {
-  if (c.fault.fault == Fault::PartialRom)
-    return "a ROM answer cut short leaves the reply area's 0xFF fill in the image, and the write "
-           "sends it to the servo as its new ROM";
   if (c.op == Op::Read && c.fault.fault == Fault::LateReply && c.at.index == 7)
     return "the late reply arrives inside the next transaction, after its purge, and from then "
            "on each transaction takes the previous one's reply: depending on timing the read "
@@ -223,7 +226,7 @@ TEST_P(FaultMatrix, EndsCleanlyWithTheOutcomeItShould) {
       EXPECT_EQ(after.rom, written);
     }
     // Nothing can reach the ROM before its write command is sent.
-    if (!result.ok && c.at.index < 16) {
+    if (!result.ok && c.at.index < kRomWriteSend) {
       EXPECT_TRUE(untouched);
     }
     EXPECT_TRUE(after.id == before.id || after.id == kNewId);
