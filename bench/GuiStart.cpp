@@ -11,10 +11,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "ui/Indicator_u.h"
-#include "ui/MON_u.h"
 #include "ui/MessageService.h"
-#include "ui/Palvek_u.h"
+#include "ui/ProgramWindows.h"
 
 namespace {
 
@@ -50,27 +48,15 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Palvek"));
 
   AnsweredMessages messages;
-  auto main = std::make_unique<TMAIN>(messages);
-  MAIN = main.get();
-  auto monitor = std::make_unique<TMON>();
-  MON = monitor.get();
-  auto indicator = std::make_unique<TIND>();
-  IND = indicator.get();
-  MAIN->ConnectWindows(*MON, *IND);
+  ProgramWindows windows(messages);
 
   FirstPaint probe;
-  MAIN->installEventFilter(&probe);
+  windows.Main().installEventFilter(&probe);
   // Only a guard against a window that never paints; not part of the measurement.
   QTimer::singleShot(10'000, qApp, &QCoreApplication::quit);
-  MAIN->show();
+  windows.Main().show();
   QApplication::exec();
 
-  MAIN = nullptr;
-  main.reset();
-  MON = nullptr;
-  monitor.reset();
-  IND = nullptr;
-  indicator.reset();
   if (probe.ShownNs() == 0) return 1;
   std::printf("shown_ns=%lld\n", probe.ShownNs());
   return 0;

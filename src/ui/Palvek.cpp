@@ -4,13 +4,10 @@
 #include <QApplication>
 #include <QString>
 #include <memory>
-#include <optional>
 
 #include "ui/DemoBoard.h"
-#include "ui/Indicator_u.h"
-#include "ui/MON_u.h"
 #include "ui/MessageService.h"
-#include "ui/Palvek_u.h"
+#include "ui/ProgramWindows.h"
 
 int main(int argc, char* argv[]) {
   using namespace palvek;
@@ -33,23 +30,7 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  auto main = std::make_unique<TMAIN>(messages, ListSystemPorts, DeviceOpener{}, pinned);
-  MAIN = main.get();
-  auto monitor = std::make_unique<TMON>();
-  MON = monitor.get();
-  auto indicator = std::make_unique<TIND>();
-  IND = indicator.get();
-  MAIN->ConnectWindows(*MON, *IND);
-
-  MAIN->show();
-  const int status = QApplication::exec();
-
-  // The main window goes first: its operations refer to the other two, and its port closes.
-  MAIN = nullptr;
-  main.reset();
-  MON = nullptr;
-  monitor.reset();
-  IND = nullptr;
-  indicator.reset();
-  return status;
+  ProgramWindows windows(messages, pinned);
+  windows.Main().show();
+  return QApplication::exec();
 }

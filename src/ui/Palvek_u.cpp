@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "ports/PortList.h"
+#include "servo/ServoCommands.h"
 #include "servo/SpeedTable.h"
 #include "ui/Fonts.h"
 #include "ui/Indicator_u.h"
@@ -24,9 +25,6 @@ namespace {
 // Client area of a 280 × 300 dialog frame.
 constexpr int kClientWidth = 272;
 constexpr int kClientHeight = 269;
-constexpr int kPositionMin = 3500;
-constexpr int kPositionMax = 11500;
-constexpr int kPositionCentre = 7500;
 constexpr int kListRows = 30;
 constexpr int kItemHeight = 12;
 
@@ -148,17 +146,17 @@ void TMAIN::CreateControls() {
   spePos = new PositionSpinEdit(this);
   spePos->setObjectName(QStringLiteral("spePos"));
   spePos->setGeometry(200, 150, 65, 21);
-  spePos->setRange(kPositionMin, kPositionMax);
+  spePos->setRange(servo::kMinPosition, servo::kMaxPosition);
   spePos->setSingleStep(1);
-  spePos->SetValue(kPositionCentre);
+  spePos->SetValue(servo::kCentrePosition);
 
   sbarPosition = new QScrollBar(Qt::Horizontal, this);
   sbarPosition->setObjectName(QStringLiteral("sbarPosition"));
   sbarPosition->setGeometry(24, 152, 169, 17);
-  sbarPosition->setRange(kPositionMin, kPositionMax);
+  sbarPosition->setRange(servo::kMinPosition, servo::kMaxPosition);
   sbarPosition->setPageStep(0);
   sbarPosition->setSingleStep(1);
-  sbarPosition->setValue(kPositionCentre);
+  sbarPosition->setValue(servo::kCentrePosition);
   sbarPosition->setFocusPolicy(Qt::StrongFocus);
   // Its hint is never shown as a tool tip; it serves assistive technology only.
   sbarPosition->setAccessibleDescription(QStringLiteral("ポジション移動"));
@@ -309,8 +307,8 @@ void TMAIN::spePosKeyDown(QObject* /*sender*/, int key) {
 }
 
 void TMAIN::spePosDblClick(QObject* /*sender*/) {
-  spePos->SetValue(kPositionCentre);
-  sbarPosition->setValue(kPositionCentre);
+  spePos->SetValue(servo::kCentrePosition);
+  sbarPosition->setValue(servo::kCentrePosition);
 }
 
 void TMAIN::ListComPorts() {
