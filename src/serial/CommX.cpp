@@ -451,6 +451,12 @@ void TCustomCommX::ReportLineErrors(CommDevice& device) {
 }
 
 void TCustomCommX::SendNotification(std::uint32_t message, std::uint32_t lParam) {
+  // A handler assigned after this check misses only what it would have missed a moment later;
+  // one unassigned after it is checked again on the UI thread.
+  const bool listened = (message == WM_COMMRECEIVE && OnReceive.Assigned()) ||
+                        (message == WM_COMMBREAK && OnBreak.Assigned()) ||
+                        (message == WM_COMMERROR && OnError.Assigned());
+  if (!listened) return;
   sendsInFlight_.fetch_add(1, std::memory_order_acq_rel);
   struct Done {
     std::atomic<int>& count;

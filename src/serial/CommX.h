@@ -40,9 +40,38 @@ class TCommTransThread;
 enum class CommFailure;
 class TCommReceiveThread;
 
-using TCommReceiveEvent = std::function<void(TCustomCommX& Sender, std::int32_t ReceiveSize)>;
-using TCommBreakEvent = std::function<void(TCustomCommX& Sender)>;
-using TCommErrEvent = std::function<void(TCustomCommX& Sender, std::int32_t ErrorState)>;
+// An event property: assigned, tested and called like the std::function it holds. The workers
+// ask Assigned() from their own threads, so that they send no notification that the UI thread
+// would only drop; the handler itself is touched on the UI thread only.
+template <typename... Args>
+class TCommEvent {
+ public:
+  using Handler = std::function<void(Args...)>;
+
+  TCommEvent() = default;
+  TCommEvent(const TCommEvent&) = delete;
+  TCommEvent& operator=(const TCommEvent&) = delete;
+
+  // UI thread.
+  TCommEvent& operator=(Handler handler) {
+    handler_ = std::move(handler);
+    assigned_.store(static_cast<bool>(handler_), std::memory_order_release);
+    return *this;
+  }
+  explicit operator bool() const { return static_cast<bool>(handler_); }
+  void operator()(Args... args) const { handler_(args...); }
+
+  // Any thread.
+  bool Assigned() const { return assigned_.load(std::memory_order_acquire); }
+
+ private:
+  Handler handler_;  // UI thread
+  std::atomic<bool> assigned_{false};
+};
+
+using TCommReceiveEvent = TCommEvent<TCustomCommX& /*Sender*/, std::int32_t /*ReceiveSize*/>;
+using TCommBreakEvent = TCommEvent<TCustomCommX& /*Sender*/>;
+using TCommErrEvent = TCommEvent<TCustomCommX& /*Sender*/, std::int32_t /*ErrorState*/>;
 
 // Opens a device path exclusively; nullptr when absent or in use. Backends provide the default.
 using DeviceOpener = std::function<std::unique_ptr<CommDevice>(const std::string& path)>;
@@ -147,6 +176,7 @@ class TCustomCommX {
   std::exception_ptr StopWorkers();
 
   // Worker side: deliver a notification on the UI thread and wait until it has been handled.
+  // Skipped when no handler for it is assigned, as the UI thread would do nothing with it.
   void SendNotification(std::uint32_t message, std::uint32_t lParam);
   // Runs on the UI thread: turns a notification into OnReceive / OnBreak / OnError.
   void NotificationProc(std::uint32_t message, std::uint32_t lParam);

@@ -589,6 +589,25 @@ TEST_F(FakePortTest, NotificationsWithoutHandlersChangeNothing) {
   EXPECT_EQ(line->InputCount(), 2);
 }
 
+TEST_F(FakePortTest, WithoutHandlersTheWorkerNeverWaitsForTheUiThread) {
+  comm.Open();
+  // Nothing pumps here: a worker that waited for the UI thread after the first event would
+  // never collect the errors of the second.
+  line->Send({1, 2});
+  std::this_thread::sleep_for(20ms);
+  line->Send({}, kCeFrame);
+  EXPECT_TRUE(line->WaitUntil([](const FakeLine& l) { return l.PendingErrorsLocked() == 0; }, 5s));
+
+  // A handler assigned while the port is open is heard from the next event on.
+  std::int32_t received = 0;
+  comm.OnReceive = [&](TCustomCommX&, std::int32_t size) { received = size; };
+  line->Send({3});
+  ASSERT_TRUE(PumpUntil([&] { return received != 0; }));
+  EXPECT_EQ(received, 3);
+  comm.OnReceive = nullptr;
+  EXPECT_FALSE(comm.OnReceive);
+}
+
 TEST_F(FakePortTest, ErrorsOfAFailedReadAreReportedInsideRead) {
   std::vector<std::int32_t> errors;
   comm.OnError = [&](TCustomCommX&, std::int32_t state) { errors.push_back(state); };

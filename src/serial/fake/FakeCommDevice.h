@@ -70,6 +70,7 @@ class FakeLine {
   std::size_t WrittenSizeLocked() const { return written_.size(); }
   std::size_t WriteCountLocked() const { return writeLengths_.size(); }
   bool WritePendingLocked() const { return writePending_; }
+  std::uint32_t PendingErrorsLocked() const { return errors_; }  // not yet collected
 
  private:
   friend class FakeCommDevice;
