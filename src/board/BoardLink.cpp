@@ -40,6 +40,7 @@ bool BoardLink::Transact(Bytes& frame, int& expected) {
     return false;
   }
   ScopedFlag busy(busy_);
+  if (unsettled_) Settle();
 
   monitor_.AppendLine(">" + HexText(frame));
   // The one pump of a transaction comes before the frame goes out, not between writing and
@@ -58,8 +59,26 @@ bool BoardLink::Transact(Bytes& frame, int& expected) {
   const bool ok = received == expected && CheckFrame(frame);
   monitor_.AppendLine("<" + HexText(frame));
   if (!ok) frame.clear();
+  unsettled_ = received >= 0 && received < expected;
   expected = received;
   return ok;
+}
+
+void BoardLink::Settle() {
+  // A reply that missed its timeout arrives after the next transaction's purge, and with the
+  // right length and a valid checksum it would pass for that transaction's reply, and every
+  // reply after it for the one before. So after a short reply the line is used again only once
+  // the board has been silent for a whole receive timeout; what arrives meanwhile is shown and
+  // dropped. A board that never falls silent is given up on after a few rounds: the purge of the
+  // next transaction still clears what is waiting.
+  constexpr int kMaxRounds = 8;
+  std::array<std::uint8_t, kReplyBuffer> buffer{};
+  for (int round = 0; round < kMaxRounds; ++round) {
+    const int received = comm_.Read(buffer.data(), kReplyBuffer);
+    if (received <= 0) break;
+    monitor_.AppendLine("<" + HexText(Bytes(buffer.begin(), buffer.begin() + received)));
+  }
+  unsettled_ = false;
 }
 
 bool BoardLink::MemWrite(Bytes& data, int address) {

@@ -68,6 +68,10 @@ class BoardLink {
   UiThread& ui_;
   MonitorSink& monitor_;
   bool busy_ = false;  // UI thread only
+  // A reply came short: the rest, or the whole reply late, may still be on its way. UI thread only.
+  bool unsettled_ = false;
+
+  void Settle();
 };
 
 }  // namespace palvek

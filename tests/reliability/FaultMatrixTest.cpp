@@ -176,18 +176,8 @@ class FaultMatrix : public testing::TestWithParam<Case> {
   OperationRig rig;
 };
 
-// Cases that show a fault not yet fixed, with what goes wrong.
-const char* KnownFault(const Case& c) {
-  if (c.op == Op::Read && c.fault.fault == Fault::LateReply && c.at.index == 7)
-    return "the late reply arrives inside the next transaction, after its purge, and from then "
-           "on each transaction takes the previous one's reply: depending on timing the read "
-           "reports a servo with a wrong ID and speed";
-  return nullptr;
-}
-
 TEST_P(FaultMatrix, EndsCleanlyWithTheOutcomeItShould) {
   const Case& c = GetParam();
-  if (const char* fault = KnownFault(c)) GTEST_SKIP() << "known fault: " << fault;
   const sim::ServoState before = rig.link.sim.Servo();
 
   if (c.op == Op::Read) {
