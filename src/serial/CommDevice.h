@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace palvek {
 
@@ -132,11 +133,16 @@ class CommDevice {
   // UI thread only, one read at a time. With the component's timeouts a read completes at once
   // with the waiting bytes when any are waiting; otherwise when count bytes have arrived or
   // ReadTotalTimeoutConstant ms have passed (possibly with none); at once with a constant of 0.
-  // StartRead returns Done (with done set) or Pending; PollRead waits at most waitMs for the
-  // pending read to end and returns Pending if it has not. The buffer stays in use while
-  // Pending. A read that ends by its timeout is Done, not Failed.
+  // StartRead returns Done (with done set) or Pending; PollRead waits at most waitMs (with a
+  // negative waitMs, as long as the read goes on) for the pending read to end, returning early
+  // when the read waker is called, and returns Pending if the read has not ended. The buffer
+  // stays in use while Pending. A read that ends by its timeout is Done, not Failed.
   virtual IoStatus StartRead(void* buffer, std::int32_t count, std::int32_t& done) = 0;
   virtual IoStatus PollRead(int waitMs, std::int32_t& done) = 0;
+  // A function for any thread that ends the current PollRead early, or the next one if none is
+  // waiting. It stays safe to call after the device is gone. Empty when the backend cannot be
+  // woken; the component then waits in short steps.
+  virtual std::function<void()> ReadWaker() { return {}; }
 
   // Transmit worker only, one write at a time. StartWrite returns Done or Pending; WaitWrite
   // blocks until the pending write ends: Done when every byte went out or when

@@ -430,12 +430,24 @@ std::int32_t TCustomCommX::Read(void* Buffer, std::int32_t Count) {
   if (!IsOpen() || !receiveThread_ || Buffer == nullptr || Count < 0) return -1;
   std::int32_t done = 0;
   IoStatus status = device_->StartRead(Buffer, Count, done);
-  while (status == IoStatus::Pending) {
-    status = device_->PollRead(1, done);
-    if (status != IoStatus::Pending) break;
-    ui_.ProcessMessages();
-    // A handler may have closed the port; the device is gone then.
-    if (!IsOpen() || !receiveThread_) return -1;
+  if (status == IoStatus::Pending) {
+    // Messages are processed as often as the UI thread asks; when only Send brings them, the
+    // wait sleeps until the read ends or Send wakes it, and costs nothing while the line is
+    // silent.
+    std::function<void()> waker = device_->ReadWaker();
+    const int step = waker ? ui_.PumpIntervalMs() : std::max(ui_.PumpIntervalMs(), 1);
+    struct WakerScope {
+      UiThread& ui;
+      std::function<void()> previous;
+      ~WakerScope() { ui.ExchangeWaker(std::move(previous)); }
+    } scope{ui_, ui_.ExchangeWaker(std::move(waker))};
+    for (;;) {
+      status = device_->PollRead(step, done);
+      if (status != IoStatus::Pending) break;
+      ui_.ProcessMessages();
+      // A handler may have closed the port; the device is gone then.
+      if (!IsOpen() || !receiveThread_) return -1;
+    }
   }
   if (status == IoStatus::Done) return done;
   ReportLineErrors(*device_);

@@ -45,11 +45,21 @@ void PlainUiThread::Send(std::function<void()> task) {
   std::unique_lock<std::mutex> guard(lock_);
   queue_.push_back(&pending);
   arrived_.notify_all();
+  if (waker_) waker_();
   finished_.wait(guard, [&] { return pending.done; });
 }
 
 void PlainUiThread::Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::function<void()> PlainUiThread::ExchangeWaker(std::function<void()> waker) {
+  // Under the lock: once the waker is replaced no sender still calls it, so whatever it wakes
+  // may go away.
+  std::lock_guard<std::mutex> guard(lock_);
+  std::swap(waker_, waker);
+  if (waker_ && !queue_.empty()) waker_();
+  return waker;
 }
 
 void PlainUiThread::WaitAndProcess(std::chrono::milliseconds timeout) {

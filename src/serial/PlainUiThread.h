@@ -21,6 +21,9 @@ class PlainUiThread final : public UiThread {
   void ProcessMessages() override;
   void Send(std::function<void()> task) override;
   void Pause(int ms) override;
+  // Only Send brings messages, and it wakes the wait, so waits need no pumping in between.
+  int PumpIntervalMs() const override { return -1; }
+  std::function<void()> ExchangeWaker(std::function<void()> waker) override;
 
   // UI thread only: wait at most `timeout` for a task to arrive, then run whatever is waiting.
   // Lets a plain loop sleep instead of spinning.
@@ -36,6 +39,7 @@ class PlainUiThread final : public UiThread {
   std::condition_variable arrived_;   // a task was queued
   std::condition_variable finished_;  // a task has run
   std::deque<Pending*> queue_;        // guarded by lock_; entries live on the senders' stacks
+  std::function<void()> waker_;       // guarded by lock_, and called under it
 };
 
 }  // namespace palvek

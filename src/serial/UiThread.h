@@ -22,6 +22,17 @@ class UiThread {
 
   // UI thread only: block outright for ms milliseconds; nothing is processed meanwhile.
   virtual void Pause(int ms) = 0;
+
+  // UI thread only: the longest, in ms, that a wait of the UI thread may block before it must
+  // process messages again. Negative when messages arrive only through Send: a wait may then
+  // block until the waker it installed with ExchangeWaker is called.
+  virtual int PumpIntervalMs() const { return 1; }
+
+  // UI thread only: installs the function that Send calls, on the sending thread, once its task
+  // is queued, and returns the one it replaces (for a nested wait to put back). The waker must
+  // be quick and must not call into this UiThread. When a task is already waiting it is called
+  // at once. The default keeps none, since a bounded interval needs no waking.
+  virtual std::function<void()> ExchangeWaker(std::function<void()> /*waker*/) { return {}; }
 };
 
 }  // namespace palvek

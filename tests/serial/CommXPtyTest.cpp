@@ -141,6 +141,29 @@ TEST_F(PtyTest, ReadTimingFollowsTheTimeouts) {
   EXPECT_EQ(Bytes(buffer, buffer + 5), (Bytes{1, 2, 3, 4, 5}));
 }
 
+TEST_F(PtyTest, ASilentReadRunsWhatIsSentMeanwhile) {
+  comm.SetTimeOutReceive(5000);
+  comm.Open();
+  std::uint8_t buffer[2];
+  // The far end answers only once its task has run: unless the task runs inside the wait, the
+  // read ends by its timeout with nothing.
+  std::thread farEnd([&] {
+    std::this_thread::sleep_for(30ms);
+    ui.Send([] {});
+    FarEndSends({1, 2});
+  });
+  EXPECT_EQ(comm.Read(buffer, 2), 2);
+  farEnd.join();
+
+  // A handler that purges the input ends the wait.
+  std::thread other([&] {
+    std::this_thread::sleep_for(30ms);
+    ui.Send([&] { comm.PurgeReceive(); });
+  });
+  EXPECT_EQ(comm.Read(buffer, 2), -1);
+  other.join();
+}
+
 TEST_F(PtyTest, SixtyFourKibibytesArriveIntactAndInOrder) {
   comm.Open();
   Bytes data(64 * 1024);

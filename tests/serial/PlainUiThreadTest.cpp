@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -25,6 +27,43 @@ TEST(PlainUiThread, SendFromAnotherThreadRunsOnlyInsideProcessMessages) {
   while (!ran) ui.WaitAndProcess(std::chrono::milliseconds(50));
   sender.join();
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// Spins until `done` holds; false after a time that only a hang exceeds.
+template <typename Done>
+bool SpinUntil(Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(PlainUiThread, SendCallsTheInstalledWakerAndAnExchangeGivesThePreviousBack) {
+  PlainUiThread ui;
+  std::atomic<int> first{0};
+  std::atomic<int> second{0};
+  EXPECT_FALSE(ui.ExchangeWaker([&] { ++first; }));
+  std::thread sender([&] { ui.Send([] {}); });
+  ASSERT_TRUE(SpinUntil([&] { return first == 1; }));
+
+  // The task is still waiting: a waker installed now is called at once.
+  std::function<void()> previous = ui.ExchangeWaker([&] { ++second; });
+  EXPECT_EQ(second, 1);
+  ASSERT_TRUE(previous);
+  previous();
+  EXPECT_EQ(first, 2);
+
+  ui.ProcessMessages();
+  sender.join();
+  EXPECT_TRUE(ui.ExchangeWaker({}));
+  // Uninstalled: later sends call it no more.
+  std::atomic<bool> ran{false};
+  std::thread unwoken([&] { ui.Send([&] { ran = true; }); });
+  while (!ran) ui.WaitAndProcess(std::chrono::milliseconds(50));
+  unwoken.join();
+  EXPECT_EQ(second, 1);
 }
 
 TEST(PlainUiThread, SendOnTheUiThreadRunsAtOnce) {

@@ -147,8 +147,11 @@ class FakeCommDevice final : public CommDevice {
 
   IoStatus PollRead(int waitMs, std::int32_t& done) override {
     std::unique_lock<std::mutex> guard(line_->lock_);
-    const auto until = std::min(readDeadline_, steady_clock::now() + milliseconds(waitMs));
-    line_->changed_.wait_until(guard, until, [this] { return ReadEnded(); });
+    const auto until = waitMs < 0
+                           ? readDeadline_
+                           : std::min(readDeadline_, steady_clock::now() + milliseconds(waitMs));
+    line_->changed_.wait_until(guard, until, [this] { return ReadEnded() || line_->readWake_; });
+    line_->readWake_ = false;
     done = 0;
     if (line_->vanished_ || line_->rxAborts_ != readAborts_) return IoStatus::Failed;
     if (static_cast<std::int32_t>(line_->input_.size()) >= readCount_ ||
@@ -157,6 +160,15 @@ class FakeCommDevice final : public CommDevice {
       return IoStatus::Done;
     }
     return IoStatus::Pending;
+  }
+
+  std::function<void()> ReadWaker() override {
+    // The line outlives the device, so the waker may outlive it too.
+    return [line = line_] {
+      std::lock_guard<std::mutex> guard(line->lock_);
+      line->readWake_ = true;
+      line->changed_.notify_all();
+    };
   }
 
   IoStatus StartWrite(const void* buffer, std::int32_t count, std::int32_t& done) override {

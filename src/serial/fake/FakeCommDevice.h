@@ -91,6 +91,7 @@ class FakeLine {
   std::uint32_t mask_ = 0;
   std::uint32_t events_ = 0;  // events that occurred and are waiting for WaitCommEvent
   bool wake_ = false;
+  bool readWake_ = false;  // ends the device's PollRead early
   std::uint32_t errors_ = 0;
   Bytes input_;
   Bytes written_;

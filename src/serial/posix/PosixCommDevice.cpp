@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "serial/Bytes.h"
@@ -46,6 +48,18 @@ int MsUntil(Clock::time_point deadline) {
   return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
+// An eventfd shared with whoever holds a read waker, so that waking stays harmless after the
+// device is gone.
+struct WakeFd {
+  WakeFd() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~WakeFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  WakeFd(const WakeFd&) = delete;
+  WakeFd& operator=(const WakeFd&) = delete;
+  const int fd;
+};
+
 // An ioctl that a pseudo-terminal or a bare-bones driver does not have is no failure.
 bool Unsupported(int error) {
   return error == ENOTTY || error == EINVAL;
@@ -76,7 +90,9 @@ class PosixCommDevice final : public CommDevice {
     if (ReadLineTermios(fd_, line) == 0) FillSettings(line);
   }
 
-  bool Usable() const { return eventWakeFd_ >= 0 && txWakeFd_ >= 0 && epollFd_ >= 0; }
+  bool Usable() const {
+    return eventWakeFd_ >= 0 && txWakeFd_ >= 0 && epollFd_ >= 0 && readWake_->fd >= 0;
+  }
 
   ~PosixCommDevice() override {
     lowLatency_.Restore();
@@ -100,7 +116,10 @@ class PosixCommDevice final : public CommDevice {
     if (flags & kPurgeTxClear) ok = Flush(TCOFLUSH) && ok;
     if (flags & (kPurgeRxAbort | kPurgeRxClear)) {
       std::lock_guard<std::mutex> guard(lock_);
-      if (flags & kPurgeRxAbort) ++rxAborts_;
+      if (flags & kPurgeRxAbort) {
+        ++rxAborts_;
+        Signal(readWake_->fd);  // a read waiting without limit must see the abort
+      }
       if (flags & kPurgeRxClear) {
         ok = Flush(TCIFLUSH) && ok;
         input_.clear();
@@ -276,14 +295,20 @@ class PosixCommDevice final : public CommDevice {
   IoStatus PollRead(int waitMs, std::int32_t& done) override {
     IoStatus status = AdvanceRead(done);
     if (status != IoStatus::Pending) return status;
-    pollfd line{fd_, POLLIN, 0};
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {readWake_->fd, POLLIN, 0}};
     int wait;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      wait = std::min(waitMs, MsUntil(readDeadline_));
+      wait = MsUntil(readDeadline_);
     }
-    if (::poll(&line, 1, wait) < 0 && errno != EINTR) return EndRead(IoStatus::Failed, done);
+    if (waitMs >= 0) wait = std::min(waitMs, wait);
+    if (::poll(fds, 2, wait) < 0 && errno != EINTR) return EndRead(IoStatus::Failed, done);
+    if (fds[1].revents & POLLIN) Consume(readWake_->fd);
     return AdvanceRead(done);
+  }
+
+  std::function<void()> ReadWaker() override {
+    return [wake = readWake_] { Signal(wake->fd); };
   }
 
   IoStatus StartWrite(const void* buffer, std::int32_t count, std::int32_t& done) override {
@@ -490,6 +515,8 @@ class PosixCommDevice final : public CommDevice {
   int eventWakeFd_ = -1;  // wakes WaitCommEvent: Close, SetCommMask(0) or an in-band event
   int txWakeFd_ = -1;     // ends WaitWrite's poll after a purge of output
   int epollFd_ = -1;
+  // Ends PollRead's wait: a read waker or a purge of input. Shared with the read wakers.
+  const std::shared_ptr<WakeFd> readWake_ = std::make_shared<WakeFd>();
   LowLatency lowLatency_;  // constructor and destructor only
 
   std::mutex lock_;

@@ -227,7 +227,7 @@ class Win32CommDevice final : public CommDevice {
   }
 
   IoStatus PollRead(int waitMs, std::int32_t& done) override {
-    return Poll(records_->read, static_cast<DWORD>(std::max(waitMs, 0)), done);
+    return Poll(records_->read, waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs), done);
   }
 
   IoStatus StartWrite(const void* buffer, std::int32_t count, std::int32_t& done) override {
