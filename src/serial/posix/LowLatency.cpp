@@ -31,7 +31,7 @@ void LowLatency::Apply(int fd, const std::string& devicePath) {
   serial_struct serial{};
   if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && !(serial.flags & ASYNC_LOW_LATENCY)) {
     serial.flags |= ASYNC_LOW_LATENCY;
-    (void)ioctl(fd, TIOCSSERIAL, &serial);
+    if (ioctl(fd, TIOCSSERIAL, &serial) == 0) flaggedFd_ = fd;
   }
 
   char resolved[PATH_MAX];
@@ -52,6 +52,13 @@ void LowLatency::Apply(int fd, const std::string& devicePath) {
 }
 
 void LowLatency::Restore() {
+  // Only a flag that we set is cleared: one the port had before stays.
+  serial_struct serial{};
+  if (flaggedFd_ >= 0 && ioctl(flaggedFd_, TIOCGSERIAL, &serial) == 0) {
+    serial.flags &= ~ASYNC_LOW_LATENCY;
+    (void)ioctl(flaggedFd_, TIOCSSERIAL, &serial);
+  }
+  flaggedFd_ = -1;
   if (timerPath_.empty()) return;
   WriteValue(timerPath_, savedTimer_);
   timerPath_.clear();

@@ -11,10 +11,12 @@ class LowLatency {
  public:
   // fd: the open port; devicePath: the /dev path it was opened by.
   void Apply(int fd, const std::string& devicePath);
-  // Puts back the latency timer's earlier value, if Apply changed it.
+  // Puts back what Apply changed: the low-latency flag and the latency timer's earlier value.
+  // Call it while the port is still open.
   void Restore();
 
  private:
+  int flaggedFd_ = -1;     // the port whose low-latency flag Apply set
   std::string timerPath_;  // empty when nothing needs restoring
   std::string savedTimer_;
 };
