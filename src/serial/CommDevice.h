@@ -2,7 +2,8 @@
 // backend (posix/, win32/, fake/) implements it; nothing above this header sees an OS call.
 //
 // Threads: the component calls the read operations only from the UI thread, the write
-// operations only from its transmit worker and WaitCommEvent only from its line-event worker.
+// operations only from its transmit worker (WriteNow: from the UI thread, while the worker has
+// no write of its own) and WaitCommEvent only from its line-event worker.
 // Every other operation may be called from any of those threads at any moment, concurrently
 // with a pending read, write or line-event wait; implementations guard their own state.
 #pragma once
@@ -150,6 +151,15 @@ class CommDevice {
   // far; Failed when a purge or the device ended it.
   virtual IoStatus StartWrite(const void* buffer, std::int32_t count, std::int32_t& done) = 0;
   virtual IoStatus WaitWrite(std::int32_t& done) = 0;
+  // UI thread, under the component's write lock and only while the transmit worker is idle:
+  // hands the driver what it takes at once, without waiting and without a write timeout, and
+  // returns Done with the count taken (0 to all of it) or Failed. Lets a short frame go out
+  // without waking the worker; what is not taken goes to the worker, which waits for room and
+  // reports failures. Backends that cannot write without waiting take nothing.
+  virtual IoStatus WriteNow(const void* /*buffer*/, std::int32_t /*count*/, std::int32_t& done) {
+    done = 0;
+    return IoStatus::Done;
+  }
   // Transmit worker only: blocks until the output the driver has taken is on the line, or a
   // purge or the loss of the device ends the wait. Lets the half-duplex RTS steps follow the
   // last bit rather than the hand-over to the driver.

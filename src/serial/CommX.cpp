@@ -337,6 +337,11 @@ bool TCustomCommX::Write(const void* Buffer, std::int32_t Count) {
   if (Count < 0 || Buffer == nullptr) return false;
   const auto* next = static_cast<const std::uint8_t*>(Buffer);
   std::int32_t remaining = Count;
+  if (IsOpen() && transThread_) {
+    const std::int32_t taken = WriteAtOnce(next, remaining);
+    next += taken;
+    remaining -= taken;
+  }
   while (remaining > 0) {
     if (!IsOpen() || !transThread_) return false;
     {
@@ -368,6 +373,22 @@ bool TCustomCommX::Write(const void* Buffer, std::int32_t Count) {
     remaining -= length;
   }
   return true;
+}
+
+std::int32_t TCustomCommX::WriteAtOnce(const std::uint8_t* data, std::int32_t count) {
+  const TCommFlowCtrls mode = flowCtrl_.load(std::memory_order_relaxed);
+  if (mode == cfcHalfHigh || mode == cfcHalfLow) return 0;
+  if (transThread_->discard.load(std::memory_order_acquire)) return 0;
+  {
+    // Only this thread queues blocks, so an empty queue stays empty until it queues one.
+    std::lock_guard<std::mutex> guard(queueLock_);
+    if (queuedBlocks_ != 0) return 0;
+  }
+  std::int32_t done = 0;
+  std::lock_guard<std::mutex> guard(writeLock_);
+  // A failed attempt leaves the rest to the worker, which fails it again and reports why.
+  device_->WriteNow(data, count, done);
+  return std::clamp(done, 0, count);
 }
 
 bool TCustomCommX::WriteText(const Bytes& S) {

@@ -186,6 +186,11 @@ class TCustomCommX {
   // notification through so that neither waits for the other.
   // Returns what a handler threw meanwhile, for the caller to pass on after its wait.
   std::exception_ptr LetNotificationsThrough();
+  // UI thread: writes what the driver takes at once while the transmit worker is idle, and
+  // returns the count taken. A short frame then goes out without waking the worker (two thread
+  // switches per frame); the half-duplex modes keep every byte with the worker, which switches
+  // RTS around each batch, and so does a write during PurgeTrans, whose blocks are discarded.
+  std::int32_t WriteAtOnce(const std::uint8_t* data, std::int32_t count);
   // Transmit worker side: a block has been written or discarded.
   void FinishBlock(std::int32_t length);
 
@@ -219,8 +224,8 @@ class TCustomCommX {
   TCommLanguage language_ = clJapanese;
   CommLineSettings dcb_;  // UI thread
 
-  // The write lock: held while a write is issued or output is purged. Never held together with
-  // queueLock_.
+  // The write lock: held while a write is issued (by the worker or WriteAtOnce) or output is
+  // purged. Never held together with queueLock_.
   std::mutex writeLock_;
   // The queue lock guards the two counters; queueChanged_ is signalled whenever they fall.
   std::mutex queueLock_;

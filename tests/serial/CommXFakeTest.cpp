@@ -338,6 +338,21 @@ TEST_F(FakePortTest, WriteCutsBlocksOfBufLenTransAndKeepsTheOrder) {
   EXPECT_EQ(comm.QueuedBlockCount(), 0);
 }
 
+TEST_F(FakePortTest, AFrameWithNothingQueuedIsOnTheLineWhenWriteReturns) {
+  comm.Open();
+  ASSERT_TRUE(comm.Write("abc", 3));
+  EXPECT_EQ(line->Written(), (Bytes{'a', 'b', 'c'}));
+  EXPECT_EQ(comm.PendingByteCount(), 0);
+  // Output held by flow control: the frame waits with the worker and the next one behind it.
+  line->HoldWrites(true);
+  ASSERT_TRUE(comm.Write("de", 2));
+  ASSERT_TRUE(comm.Write("f", 1));
+  EXPECT_EQ(comm.PendingByteCount(), 3);
+  line->HoldWrites(false);
+  ASSERT_TRUE(PumpUntil([&] { return comm.PendingByteCount() == 0; }));
+  EXPECT_EQ(line->Written(), (Bytes{'a', 'b', 'c', 'd', 'e', 'f'}));
+}
+
 TEST_F(FakePortTest, WriteWaitsAtThirtyTwoBlocksAndKeepsTheUiAlive) {
   comm.SetBufLenTrans(1);
   comm.Open();
@@ -450,7 +465,7 @@ TEST_F(FakePortTest, HalfDuplexModesSwitchRtsAroundEachBatch) {
     for (const auto& call : line->Calls()) {
       if (call.when < sent) continue;
       if (call.name == "Escape") escapes.push_back(call);
-      if (call.name == "StartWrite") writes.push_back(call);
+      if (call.name == "StartWrite" || call.name == "WriteNow") writes.push_back(call);
     }
     ASSERT_FALSE(writes.empty());
     ASSERT_EQ(escapes.size(), c.escapes.size()) << c.mode;

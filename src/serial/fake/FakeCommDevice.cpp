@@ -212,6 +212,19 @@ class FakeCommDevice final : public CommDevice {
     return IoStatus::Done;
   }
 
+  IoStatus WriteNow(const void* buffer, std::int32_t count, std::int32_t& done) override {
+    std::lock_guard<std::mutex> guard(line_->lock_);
+    done = 0;
+    line_->Record("WriteNow", static_cast<std::uint32_t>(count));
+    if (line_->vanished_) return IoStatus::Failed;
+    if (line_->holdWrites_) return IoStatus::Done;  // held output takes nothing
+    line_->writeLengths_.push_back(count);
+    writeBuffer_ = static_cast<const std::uint8_t*>(buffer);
+    writeCount_ = count;
+    done = Transmit();
+    return IoStatus::Done;
+  }
+
   // Writes reach the far end when they complete; nothing is left to go out.
   bool FlushOutput() override {
     std::lock_guard<std::mutex> guard(line_->lock_);

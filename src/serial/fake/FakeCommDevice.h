@@ -52,7 +52,7 @@ class FakeLine {
   // Error flags present in the driver without any line event (only ClearCommError sees them).
   void SetPendingErrors(std::uint32_t ceFlags);
   Bytes Written() const;                           // every byte written so far
-  std::vector<std::int32_t> WriteLengths() const;  // the length of each write started
+  std::vector<std::int32_t> WriteLengths() const;  // each write started or taken at once
   std::vector<Call> Calls() const;
   std::vector<Call> CallsNamed(const std::string& name) const;
   CommLineSettings State() const;

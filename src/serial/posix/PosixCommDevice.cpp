@@ -368,6 +368,13 @@ class PosixCommDevice final : public CommDevice {
     return status;
   }
 
+  IoStatus WriteNow(const void* buffer, std::int32_t count, std::int32_t& done) override {
+    done = 0;
+    if (dsrFlow_.load(std::memory_order_relaxed) && !DsrHigh()) return IoStatus::Done;
+    const bool ok = WriteWhatFits(static_cast<const std::uint8_t*>(buffer), count, done);
+    return ok ? IoStatus::Done : IoStatus::Failed;
+  }
+
   bool FlushOutput() override {
     // tcdrain; a purge of the output queue ends it early.
     return ioctl(fd_, TCSBRK, 1) == 0;
@@ -388,12 +395,15 @@ class PosixCommDevice final : public CommDevice {
   }
 
   // Transmit worker. false when the device failed.
-  bool WriteSome() {
-    while (writeDone_ < writeCount_) {
-      const ssize_t n = ::write(fd_, writeBuffer_ + writeDone_,
-                                static_cast<std::size_t>(writeCount_ - writeDone_));
+  bool WriteSome() { return WriteWhatFits(writeBuffer_, writeCount_, writeDone_); }
+
+  // Writes until everything went out or the driver's queue is full; false when the device
+  // failed. done counts on from its value.
+  bool WriteWhatFits(const std::uint8_t* buffer, std::int32_t count, std::int32_t& done) {
+    while (done < count) {
+      const ssize_t n = ::write(fd_, buffer + done, static_cast<std::size_t>(count - done));
       if (n > 0) {
-        writeDone_ += static_cast<std::int32_t>(n);
+        done += static_cast<std::int32_t>(n);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
