@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "serial/CommDevice.h"
 #include "serial/CommX.h"
 
 namespace palvek {
@@ -19,11 +20,27 @@ void TCommReceiveThread::Wake() {
 }
 
 void TCommReceiveThread::Run() {
+  // What Open asked the device for; narrowed at once to the events that have handlers.
+  std::uint32_t waitingFor = kEvRxChar | kEvBreak | kEvErr;
   for (;;) {
+    const std::uint32_t listened = owner_.ListenedEvents();
+    if (listened != waitingFor) {
+      if (listened & ~waitingFor & kEvErr) {
+        // Errors from before anyone listened belong to nobody: a new handler hears only its own.
+        std::uint32_t stale = 0;
+        std::int32_t inQueue = 0;
+        device_.ClearCommError(stale, inQueue);
+      }
+      device_.SetCommMask(listened);
+      waitingFor = listened;
+    }
     std::uint32_t mask = 0;
     // A wait that fails to start blocks in the device until Close wakes it.
-    if (!device_.WaitCommEvent(mask)) mask = 0;
+    const bool woken = !device_.WaitCommEvent(mask);
     if (TerminateRequested()) break;
+    // Woken for a new set of handlers: switch to it before collecting anything for them.
+    if (woken && owner_.ListenedEvents() != waitingFor) continue;
+    if (woken) mask = 0;
     owner_.ReportLineErrors(device_);
     if (mask & kEvBreak) owner_.SendNotification(WM_COMMBREAK, mask);
     if (mask & kEvRxChar) owner_.SendNotification(WM_COMMRECEIVE, 0);

@@ -51,7 +51,16 @@ std::int32_t CharacterTimeMs(std::int32_t bitRate) {
 }
 
 TCustomCommX::TCustomCommX(UiThread& ui, DeviceOpener opener)
-    : ui_(ui), opener_(std::move(opener)) {}
+    : ui_(ui), opener_(std::move(opener)) {
+  // The line-event worker waits only for the events someone listens to; a new handler must end
+  // its current wait so that it waits again for the new set.
+  const auto listenersChanged = [this] {
+    if (device_ && receiveThread_) device_->WakeEventWait();
+  };
+  OnReceive.WhenAssigned(listenersChanged);
+  OnBreak.WhenAssigned(listenersChanged);
+  OnError.WhenAssigned(listenersChanged);
+}
 
 TCustomCommX::~TCustomCommX() {
   Close();
@@ -481,6 +490,11 @@ void TCustomCommX::ReportLineErrors(CommDevice& device) {
   if (!device.ClearCommError(errors, inQueue)) return;
   const std::uint32_t reported = errors & kReportedLineErrors;
   if (reported != 0) SendNotification(WM_COMMERROR, reported);
+}
+
+std::uint32_t TCustomCommX::ListenedEvents() const {
+  return (OnReceive.Assigned() ? kEvRxChar : 0u) | (OnBreak.Assigned() ? kEvBreak : 0u) |
+         (OnError.Assigned() ? kEvErr : 0u);
 }
 
 void TCustomCommX::SendNotification(std::uint32_t message, std::uint32_t lParam) {

@@ -56,8 +56,11 @@ class TCommEvent {
   TCommEvent& operator=(Handler handler) {
     handler_ = std::move(handler);
     assigned_.store(static_cast<bool>(handler_), std::memory_order_release);
+    if (assignedChanged_) assignedChanged_();
     return *this;
   }
+  // UI thread: called after every assignment; the owner tells its line-event worker.
+  void WhenAssigned(std::function<void()> hook) { assignedChanged_ = std::move(hook); }
   explicit operator bool() const { return static_cast<bool>(handler_); }
   void operator()(Args... args) const { handler_(args...); }
 
@@ -66,6 +69,7 @@ class TCommEvent {
 
  private:
   Handler handler_;  // UI thread
+  std::function<void()> assignedChanged_;  // UI thread
   std::atomic<bool> assigned_{false};
 };
 
@@ -178,6 +182,9 @@ class TCustomCommX {
   // Worker side: deliver a notification on the UI thread and wait until it has been handled.
   // Skipped when no handler for it is assigned, as the UI thread would do nothing with it.
   void SendNotification(std::uint32_t message, std::uint32_t lParam);
+  // Any thread: the line events whose handlers are assigned. The line-event worker waits for
+  // these alone, so that replies nobody listens to do not wake it.
+  std::uint32_t ListenedEvents() const;
   // Runs on the UI thread: turns a notification into OnReceive / OnBreak / OnError.
   void NotificationProc(std::uint32_t message, std::uint32_t lParam);
   // Collects the line errors and reports overrun, parity and framing (any thread).

@@ -2,6 +2,7 @@
 // worker, reads and the line-event notifications.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <numeric>
@@ -157,6 +158,8 @@ TEST_F(FakePortTest, OpenAppliesEverySettingOnTopOfTheDriversRecord) {
       "OpenDevice",   "SetupComm",    "Purge",        "Purge",        "SetCommState",
       "SetCommState", "SetCommState", "SetCommState", "SetCommState", "SetCommTimeouts",
       "SetCommState", "SetCommState", "SetCommMask"};
+  // The line-event worker may already have narrowed the mask to the events listened to.
+  names.resize(std::min(names.size(), expected.size()));
   ASSERT_EQ(names, expected);
   EXPECT_EQ(values[1], 2048u);
   EXPECT_EQ(values[2], 5u);
@@ -599,28 +602,37 @@ TEST_F(FakePortTest, NotificationsWithoutHandlersChangeNothing) {
   line->Send({1, 2}, kCeFrame);
   std::this_thread::sleep_for(30ms);
   ui.ProcessMessages();
-  // ReceiveCount was not called, so the error flags were collected only by the worker, and the
-  // two bytes are still waiting.
+  // Nothing read the line: the two bytes are still waiting.
   EXPECT_EQ(line->InputCount(), 2);
 }
 
-TEST_F(FakePortTest, WithoutHandlersTheWorkerNeverWaitsForTheUiThread) {
+TEST_F(FakePortTest, TheWorkerWaitsOnlyForEventsWithHandlers) {
+  const auto lastMask = [&] {
+    const auto masks = line->CallsNamed("SetCommMask");
+    return masks.empty() ? 0xFFFFFFFFu : masks.back().value;
+  };
   comm.Open();
-  // Nothing pumps here: a worker that waited for the UI thread after the first event would
-  // never collect the errors of the second.
-  line->Send({1, 2});
-  std::this_thread::sleep_for(20ms);
-  line->Send({}, kCeFrame);
-  EXPECT_TRUE(line->WaitUntil([](const FakeLine& l) { return l.PendingErrorsLocked() == 0; }, 5s));
+  // Nobody listens: replies must not wake the worker at all.
+  ASSERT_TRUE(PumpUntil([&] { return lastMask() == 0; }));
+  line->Send({1, 2}, kCeFrame);
 
-  // A handler assigned while the port is open is heard from the next event on.
-  std::int32_t received = 0;
-  comm.OnReceive = [&](TCustomCommX&, std::int32_t size) { received = size; };
+  // Handlers assigned while the port is open hear the next events, not the earlier ones.
+  std::vector<std::int32_t> received, errors;
+  comm.OnError = [&](TCustomCommX&, std::int32_t state) { errors.push_back(state); };
+  comm.OnReceive = [&](TCustomCommX&, std::int32_t size) { received.push_back(size); };
+  ASSERT_TRUE(PumpUntil([&] { return lastMask() == (kEvRxChar | kEvErr); }));
   line->Send({3});
-  ASSERT_TRUE(PumpUntil([&] { return received != 0; }));
-  EXPECT_EQ(received, 3);
+  ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
+  EXPECT_EQ(received, (std::vector<std::int32_t>{3}));  // everything waiting by then
+  EXPECT_TRUE(errors.empty());
+  line->Send({}, kCeOverrun);
+  ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }));
+  EXPECT_EQ(errors, (std::vector<std::int32_t>{kCeOverrun}));
+
   comm.OnReceive = nullptr;
+  comm.OnError = nullptr;
   EXPECT_FALSE(comm.OnReceive);
+  ASSERT_TRUE(PumpUntil([&] { return lastMask() == 0; }));
 }
 
 TEST_F(FakePortTest, ErrorsOfAFailedReadAreReportedInsideRead) {

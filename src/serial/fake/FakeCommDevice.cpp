@@ -303,10 +303,12 @@ void FakeLine::Vanish() {
 void FakeLine::Send(const Bytes& bytes, std::uint32_t ceFlags) {
   std::lock_guard<std::mutex> guard(lock_);
   input_.insert(input_.end(), bytes.begin(), bytes.end());
-  if (!bytes.empty()) events_ |= kEvRxChar;
   errors_ |= ceFlags;
-  if (ceFlags & ~kCeBreak) events_ |= kEvErr;
-  if (ceFlags & kCeBreak) events_ |= kEvBreak;
+  // Like a driver, only the events selected when they occur are remembered for a wait.
+  std::uint32_t occurred = bytes.empty() ? 0u : kEvRxChar;
+  if (ceFlags & ~kCeBreak) occurred |= kEvErr;
+  if (ceFlags & kCeBreak) occurred |= kEvBreak;
+  events_ |= occurred & mask_;
   changed_.notify_all();
 }
 

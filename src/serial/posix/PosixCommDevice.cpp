@@ -188,6 +188,15 @@ class PosixCommDevice final : public CommDevice {
 
   bool SetCommMask(std::uint32_t mask) override {
     std::lock_guard<std::mutex> guard(lock_);
+    // Breaks and errors arrive with input, so any of the three needs the input watched; with
+    // none, arriving input costs the line-event worker nothing.
+    const bool watchInput = (mask & (kEvRxChar | kEvBreak | kEvErr)) != 0;
+    if (watchInput != inputWatched_ && !gone_) {
+      epoll_event ev{};
+      ev.events = (watchInput ? EPOLLIN : 0u) | EPOLLET;
+      ev.data.fd = fd_;
+      if (epoll_ctl(epollFd_, EPOLL_CTL_MOD, fd_, &ev) == 0) inputWatched_ = watchInput;
+    }
     mask_ = mask;
     if (mask == 0) {
       woken_ = true;
@@ -535,6 +544,7 @@ class PosixCommDevice final : public CommDevice {
   CommTimeouts timeouts_;
   bool parityChecked_ = false;
   std::uint32_t mask_ = 0;
+  bool inputWatched_ = true;  // the descriptor's epoll registration includes EPOLLIN
   std::uint32_t pendingEvents_ = 0;
   bool woken_ = false;
   bool gone_ = false;

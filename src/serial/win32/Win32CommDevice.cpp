@@ -138,6 +138,7 @@ class Win32CommDevice final : public CommDevice {
 
   bool SetCommMask(std::uint32_t mask) override {
     // EV_* values are the driver's own.
+    mask_.store(mask, std::memory_order_release);
     return Check(::SetCommMask(handle_, mask));
   }
 
@@ -145,6 +146,8 @@ class Win32CommDevice final : public CommDevice {
     mask = 0;
     Slot& slot = records_->event;
     if (eventsStopped_ || gone_.load(std::memory_order_acquire)) return WaitForWake();
+    // With no event selected the driver refuses the wait: sleep until woken instead.
+    if (!slot.pending && mask_.load(std::memory_order_acquire) == 0) return WaitForWake();
     if (!slot.pending) {
       slot.Rearm();
       records_->eventMask = 0;
@@ -314,6 +317,7 @@ class Win32CommDevice final : public CommDevice {
   const HANDLE wake_;  // auto-reset: one wake ends the current or the next line-event wait
   const HANDLE lost_;  // manual-reset: set once the device is seen to be gone
   std::atomic<bool> gone_{false};
+  std::atomic<std::uint32_t> mask_{0};  // the events selected last, for any thread
   bool eventsStopped_ = false;  // line-event worker only
 };
 
