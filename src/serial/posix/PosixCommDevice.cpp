@@ -110,15 +110,19 @@ class PosixCommDevice final : public CommDevice {
   bool Purge(std::uint32_t flags) override {
     bool ok = true;
     if (flags & kPurgeTxAbort) {
-      txAborts_.fetch_add(1, std::memory_order_acq_rel);
-      Signal(txWakeFd_);
+      // Seen by a write about to wait, or woken from its wait: WaitWrite announces itself
+      // before it looks at the count (both sequentially consistent).
+      txAborts_.fetch_add(1);
+      if (writeWaiting_.load()) Signal(txWakeFd_);
     }
     if (flags & kPurgeTxClear) ok = Flush(TCOFLUSH) && ok;
     if (flags & (kPurgeRxAbort | kPurgeRxClear)) {
       std::lock_guard<std::mutex> guard(lock_);
       if (flags & kPurgeRxAbort) {
         ++rxAborts_;
-        Signal(readWake_->fd);  // a read waiting without limit must see the abort
+        // A read waiting without limit must see the abort; with none, a signal left behind
+        // would only cost the next read a spurious wake-up.
+        if (readPending_) Signal(readWake_->fd);
       }
       if (flags & kPurgeRxClear) {
         ok = Flush(TCIFLUSH) && ok;
@@ -302,12 +306,17 @@ class PosixCommDevice final : public CommDevice {
   }
 
   IoStatus PollRead(int waitMs, std::int32_t& done) override {
-    IoStatus status = AdvanceRead(done);
-    if (status != IoStatus::Pending) return status;
+    // Poll first: StartRead and every PollRead before this one took all the driver had, so only
+    // new input, a purge, a wake, the line's loss or the deadline can move the read on, and
+    // each of them ends the poll.
     pollfd fds[2] = {{fd_, POLLIN, 0}, {readWake_->fd, POLLIN, 0}};
     int wait;
     {
       std::lock_guard<std::mutex> guard(lock_);
+      if (!readPending_) {
+        done = readDone_;
+        return IoStatus::Failed;
+      }
       wait = MsUntil(readDeadline_);
     }
     if (waitMs >= 0) wait = std::min(waitMs, wait);
@@ -340,9 +349,10 @@ class PosixCommDevice final : public CommDevice {
       limit = timeouts_.WriteTotalTimeoutConstant;
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(limit);
+    writeWaiting_.store(true);
     IoStatus status = IoStatus::Pending;
     while (status == IoStatus::Pending) {
-      if (txAborts_.load(std::memory_order_acquire) != writeAborts_) {
+      if (txAborts_.load() != writeAborts_) {
         status = IoStatus::Failed;
         break;
       }
@@ -373,6 +383,7 @@ class PosixCommDevice final : public CommDevice {
       }
       if ((fds[1].revents & POLLOUT) && !WriteSome()) status = IoStatus::Failed;
     }
+    writeWaiting_.store(false);
     done = writeDone_;
     return status;
   }
@@ -453,6 +464,8 @@ class PosixCommDevice final : public CommDevice {
       const ssize_t n = ::read(fd_, raw, sizeof raw);
       if (n > 0) {
         Decode(raw, static_cast<std::size_t>(n));
+        // A short read emptied the driver's queue: asking again would only hear EAGAIN.
+        if (static_cast<std::size_t>(n) < sizeof raw) return;
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -565,6 +578,7 @@ class PosixCommDevice final : public CommDevice {
 
   // Any thread.
   std::atomic<std::uint64_t> txAborts_{0};
+  std::atomic<bool> writeWaiting_{false};  // WaitWrite may be in its poll: a purge must wake it
   std::atomic<bool> dsrFlow_{false};
   // The one write in progress: transmit worker only.
   const std::uint8_t* writeBuffer_ = nullptr;
