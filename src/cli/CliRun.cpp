@@ -5,6 +5,7 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliSinks.h"
+#include "cli/InterruptDeferral.h"
 #include "cli/Console.h"
 #include "cli/Json.h"
 #include "cli/PortDiagnosis.h"
@@ -223,7 +224,23 @@ class Runner {
     const int id = *o_.id;
     const int speedIndex = *o_.speedIndex;
     const std::string speed = SpeedName(speedIndex);
-    const OperationResult r = ops.RunWrite(id, speedIndex);
+    OperationResult r;
+    bool stopRequested = false;
+    {
+      InterruptDeferral deferral(msgs_.FinishingWrite());
+      r = ops.RunWrite(id, speedIndex);
+      stopRequested = deferral.Requested();
+    }
+    if (stopRequested) {
+      // The outcome still tells the user what the servo now holds; the check read is skipped.
+      if (r.ok) {
+        Written(id, speed, false);
+      } else {
+        OperationFailed(r, trace, true);
+      }
+      console_.Line("palvekctl: " + msgs_.StoppedAfterWrite());
+      return kExitInterrupted;
+    }
     if (!r.ok) return OperationFailed(r, trace, true);
     if (o_.verify) {
       const OperationResult check = ops.RunRead();
@@ -235,9 +252,13 @@ class Runner {
                     msgs_.VerifyMismatch(id, speed, check.id, SpeedName(check.speedIndex)));
       }
     }
+    return Written(id, speed, o_.verify);
+  }
+
+  int Written(int id, const std::string& speed, bool verified) {
     JsonObject json;
     json.Add("ok", true).Add("id", id).Add("speed", speed);
-    if (o_.verify) json.Add("verified", true);
+    if (verified) json.Add("verified", true);
     return Succeed("ID " + std::to_string(id) + " " + speed + " written", json);
   }
 

@@ -26,7 +26,8 @@ std::string Messages::Usage() const {
            "  --json: 標準出力にJSONオブジェクトを1つだけ出力   --monitor: "
            "通信モニタを標準エラーに出力\n"
            "  --verify: 書込後に読み直して確認\n"
-           "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 ポートを開けない\n";
+           "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 ポートを開けない,\n"
+           "  130 書込中の Ctrl-C (書込を終えてから停止)\n";
   }
   return lines +
          "  PORT: a device path such as /dev/ttyUSB0, or COMn\n"
@@ -34,7 +35,8 @@ std::string Messages::Usage() const {
          "  --json: one JSON object on stdout and nothing else   --monitor: traffic monitor on "
          "stderr\n"
          "  --verify: read the servo again after writing and check it\n"
-         "  exit status: 0 success, 1 operation failed, 2 usage error, 3 port cannot be opened\n";
+         "  exit status: 0 success, 1 operation failed, 2 usage error, 3 port cannot be opened,\n"
+         "  130 Ctrl-C during a write (stopped once the write had ended)\n";
 }
 
 std::string Messages::UsageError(const cli::UsageError& e) const {
@@ -207,6 +209,15 @@ std::string Messages::VerifyMismatch(int expectedId, const std::string& expected
 std::string Messages::LineError(const std::string& detail) const {
   return ja() ? "シリアルポートのエラーで中断しました: " + detail
               : "the serial port failed during the operation: " + detail;
+}
+
+std::string Messages::FinishingWrite() const {
+  return ja() ? "palvekctl: 書込を最後まで行ってから終了します (サーボを書きかけのまま残さないため)"
+              : "palvekctl: finishing the write first, so that the servo is not left half set up";
+}
+
+std::string Messages::StoppedAfterWrite() const {
+  return ja() ? "中断の指示により、書込の終了後に停止しました" : "stopped on request after the write ended";
 }
 
 }  // namespace palvek::cli

@@ -49,6 +49,9 @@ class Messages {
                              const std::string& foundSpeed) const;
   // The serial component raised while the operation ran (a refused rate or timeout).
   std::string LineError(const std::string& detail) const;
+  // Shown the moment a stop request arrives during a write, and once the write has ended.
+  std::string FinishingWrite() const;
+  std::string StoppedAfterWrite() const;
 
  private:
   bool ja() const { return language_ == Language::Japanese; }

@@ -5,6 +5,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+#include <thread>
+
 #include "sim/SimHost.h"
 #include "tests/cli/ProcessRunner.h"
 
@@ -82,6 +86,30 @@ TEST(PalvekctlTest, WriteThenReadBackTheNewIdAndSpeed) {
   EXPECT_EQ(sim.Servo().speedIndex, 2);
   auto read = Ctl({"read", "--port", sim.SlavePath()});
   EXPECT_EQ(read.out, "ID 12 1.25M\n") << read.err;
+}
+
+TEST(PalvekctlTest, CtrlCDuringAWriteStopsOnlyOnceTheWriteHasEnded) {
+  std::atomic<int> child{0};
+  std::atomic<bool> interrupted{false};
+  SimOptions options = Servo(0, 0);
+  // Ctrl-C as the write's first frame reaches the board: cut off there, the servo would keep
+  // its old ID and speed, or a new ID with the old speed.
+  options.onFrame = [&](const sim::LogEntry& entry) {
+    if (!entry.fromHost || interrupted.exchange(true)) return;
+    while (child.load() == 0) std::this_thread::yield();
+    ::kill(child.load(), SIGINT);
+  };
+  SimHost sim(options);
+  ProcessOptions run;
+  run.started = [&](int pid) { child = pid; };
+  auto r = Ctl({"write", "--port", sim.SlavePath(), "--id", "12", "--speed", "1.25M"}, run);
+  ASSERT_TRUE(interrupted);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_TRUE(Contains(r.err, "finishing the write first")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "stopped on request after the write ended")) << r.err;
+  EXPECT_EQ(r.out, "ID 12 1.25M written\n");
+  EXPECT_EQ(sim.Servo().id, 12);
+  EXPECT_EQ(sim.Servo().speedIndex, 2);
 }
 
 TEST(PalvekctlTest, WriteVerifyReadsTheServoAgain) {

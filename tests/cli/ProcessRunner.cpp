@@ -51,6 +51,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
+  if (options.started) options.started(static_cast<int>(pid));
 
   ProcessResult result;
   // Small inputs only: they fit the pipe, so writing first cannot block.

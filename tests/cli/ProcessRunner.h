@@ -2,6 +2,7 @@
 // stderr), and gathers what it printed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@ struct ProcessOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set in addition to ours
   bool stderrTerminal = false;                           // stderr on a pseudo-terminal
   int timeoutSeconds = 60;                               // only catches a hang
+  std::function<void(int pid)> started;                  // called once it runs
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
