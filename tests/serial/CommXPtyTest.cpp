@@ -195,14 +195,30 @@ TEST_F(PtyTest, TheFarEndClosingEndsAReadAndCloseStillWorks) {
   EXPECT_FALSE(comm.IsOpen());
 }
 
-TEST_F(PtyTest, ArrivingBytesRaiseOnReceive) {
+TEST_F(PtyTest, ArrivingBytesRaiseOnReceiveWhileAHandlerIsAssigned) {
   std::int32_t received = 0;
-  comm.OnReceive = [&](TCustomCommX&, std::int32_t size) { received = size; };
+  const auto handler = [&](TCustomCommX&, std::int32_t size) { received = size; };
+  const auto waitForReceive = [&] {
+    const auto end = Clock::now() + 5s;
+    while (received == 0 && Clock::now() < end) ui.WaitAndProcess(5ms);
+  };
+  comm.OnReceive = handler;
   comm.Open();
   FarEndSends({9, 8, 7});
-  const auto end = Clock::now() + 5s;
-  while (received == 0 && Clock::now() < end) ui.WaitAndProcess(5ms);
+  waitForReceive();
   EXPECT_EQ(received, 3);
+
+  // Unassigned, the line is not watched; assigned again, it is watched again at once.
+  comm.OnReceive = nullptr;
+  std::uint8_t buffer[8];
+  ASSERT_EQ(comm.Read(buffer, 3), 3);
+  FarEndSends({1});
+  ASSERT_EQ(comm.Read(buffer, 1), 1);
+  received = 0;
+  comm.OnReceive = handler;
+  FarEndSends({6, 5});
+  waitForReceive();
+  EXPECT_EQ(received, 2);
 }
 
 }  // namespace
