@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -121,8 +122,27 @@ int Probes(const char* phase, long count, bool reopenEachTime, long settle, long
   return failed == 0 ? 0 : 1;
 }
 
-// Writes a new ID and speed again and again; after each, the ROM must be exactly the first
-// image with the new speed field.
+const char* RomOutcome(bool written, bool untouched) {
+  if (written) return "fully written";
+  return untouched ? "ROM untouched" : "ROM CHANGED to something else";
+}
+
+// A write that failed: where it stopped, the last lines it exchanged, and what the servo holds.
+void PrintWriteFailure(long number, const test::RecordingProgress& progress,
+                       const test::RecordingMonitor& monitor, const sim::ServoState& servo,
+                       const char* outcome) {
+  std::printf("write %ld failed at \"%s\":", number,
+              progress.steps.empty() ? "" : progress.steps.back().c_str());
+  const std::size_t shown = std::min<std::size_t>(monitor.lines.size(), 3);
+  for (std::size_t k = monitor.lines.size() - shown; k < monitor.lines.size(); ++k)
+    std::printf(" [%.60s]", monitor.lines[k].c_str());
+  std::printf("; servo ID %d, speed %d, %s\n", servo.id, servo.speedIndex, outcome);
+  std::fflush(stdout);
+}
+
+// Writes a new ID and speed again and again. A write that succeeds must leave exactly the first
+// image with the new speed field, and the new ID; one that fails must leave the ROM either as
+// it was or fully written, never anything else.
 int Writes(long count) {
   if (count <= 0) return 0;
   test::SimLink link(FastBoard());
@@ -132,29 +152,37 @@ int Writes(long count) {
   ServoOperations ops(link.comm, link.ui, monitor, progress, host);
   const auto original = link.sim.Servo().rom;
   long failed = 0;
-  long wrongRom = 0;
+  long lost = 0;
   const auto begin = std::chrono::steady_clock::now();
   Usage start = Measure();
   for (long i = 0; i < count; ++i) {
     const int id = static_cast<int>(i % 32);
     const int speed = static_cast<int>(i % 3);
-    if (!ops.RunWrite(id, speed).ok) ++failed;
+    const auto before = link.sim.Servo().rom;
+    const bool ok = ops.RunWrite(id, speed).ok;
     auto expected = original;
     const int code = RomSpeedCodes[speed];
     expected[26] = static_cast<std::uint8_t>(code / 16);
     expected[27] = static_cast<std::uint8_t>(code % 16);
     const sim::ServoState servo = link.sim.Servo();
-    if (servo.rom != expected || servo.id != id || servo.speedIndex != speed) ++wrongRom;
+    const bool written = servo.rom == expected && servo.id == id && servo.speedIndex == speed;
+    const bool untouched = servo.rom == before;
+    if (!ok) {
+      ++failed;
+      PrintWriteFailure(i + 1, progress, monitor, servo, RomOutcome(written, untouched));
+    }
+    if (ok ? !written : !(servo.rom == expected || untouched)) ++lost;
     host.messages.clear();
     progress.steps.clear();
+    monitor.lines.clear();
     link.ui.pauses.clear();
     link.sim.ClearLog();
     if ((i + 1) % 50 == 0 || i + 1 == count) {
       Report("writes", i + 1, failed, start, Measure(), Since(begin));
-      std::printf("%-12s %8ld ROM images not as expected\n", "", wrongRom);
+      std::printf("%-12s %8ld ROM images other than the old one or the new one\n", "", lost);
     }
   }
-  return failed == 0 && wrongRom == 0 ? 0 : 1;
+  return failed == 0 && lost == 0 ? 0 : 1;
 }
 
 }  // namespace
