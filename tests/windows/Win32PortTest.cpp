@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -152,6 +153,28 @@ TEST_F(Win32Port, ReadWithNothingArrivingEndsByItsTimeout) {
   EXPECT_EQ(status, IoStatus::Done);
   EXPECT_EQ(done, 0);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
+}
+
+TEST_F(Win32Port, AWaitingReadEndsItsPollWhenWoken) {
+  UseBoardLine();
+  ASSERT_TRUE(device_->SetCommTimeouts(CommTimeouts{0xFFFFFFFF, 0, 2000, 0, 3000}));
+  const std::function<void()> wake = device_->ReadWaker();
+  ASSERT_TRUE(wake);
+  std::uint8_t reply[8];
+  std::int32_t done = -1;
+  ASSERT_EQ(device_->StartRead(reply, 8, done), IoStatus::Pending);
+  const auto start = Clock::now();
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    wake();
+  });
+  EXPECT_EQ(device_->PollRead(-1, done), IoStatus::Pending);
+  waker.join();
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(40));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+  // A purge ends the read (under Wine only when its timeout has passed).
+  ASSERT_TRUE(device_->Purge(kPurgeRxAbort | kPurgeRxClear));
+  EXPECT_EQ(device_->PollRead(-1, done), IoStatus::Failed);
 }
 
 TEST_F(Win32Port, SecondOpenIsRefused) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <functional>
+#include <memory>
 
 #include "serial/win32/Win32Dcb.h"
 
@@ -57,6 +59,15 @@ struct Records {
 std::int32_t ToCount(DWORD n) {
   return static_cast<std::int32_t>(std::min<DWORD>(n, INT32_MAX));
 }
+
+// An auto-reset event that ends a PollRead early. Shared with the read wakers, which may outlive
+// the device.
+struct ReadWakeEvent {
+  HANDLE handle = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ~ReadWakeEvent() {
+    if (handle != nullptr) CloseHandle(handle);
+  }
+};
 
 }  // namespace
 
@@ -230,7 +241,13 @@ class Win32CommDevice final : public CommDevice {
   }
 
   IoStatus PollRead(int waitMs, std::int32_t& done) override {
-    return Poll(records_->read, waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs), done);
+    return Poll(records_->read, waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs), done,
+                readWake_->handle);
+  }
+
+  std::function<void()> ReadWaker() override {
+    if (readWake_->handle == nullptr) return {};  // no event: the component waits in steps
+    return [wake = readWake_] { SetEvent(wake->handle); };
   }
 
   IoStatus StartWrite(const void* buffer, std::int32_t count, std::int32_t& done) override {
@@ -266,13 +283,14 @@ class Win32CommDevice final : public CommDevice {
     return IoStatus::Done;
   }
 
-  // Waits at most waitMs for the slot's request to end. The loss of the device, seen by any
-  // request, ends the wait at once: the request is cancelled rather than left to its timeout.
-  IoStatus Poll(Slot& slot, DWORD waitMs, std::int32_t& done) {
+  // Waits at most waitMs for the slot's request to end, or until `woken` is set. The loss of the
+  // device, seen by any request, ends the wait at once: the request is cancelled rather than
+  // left to its timeout.
+  IoStatus Poll(Slot& slot, DWORD waitMs, std::int32_t& done, HANDLE woken = nullptr) {
     done = 0;
     if (!slot.pending) return IoStatus::Failed;
-    const HANDLE waits[] = {slot.ov.hEvent, lost_};
-    const DWORD which = WaitForMultipleObjects(2, waits, FALSE, waitMs);
+    const HANDLE waits[] = {slot.ov.hEvent, lost_, woken};
+    const DWORD which = WaitForMultipleObjects(woken != nullptr ? 3 : 2, waits, FALSE, waitMs);
     DWORD moved = 0;
     if (GetOverlappedResult(handle_, &slot.ov, &moved, FALSE)) {
       slot.pending = false;
@@ -316,6 +334,7 @@ class Win32CommDevice final : public CommDevice {
   std::unique_ptr<Records> records_;
   const HANDLE wake_;  // auto-reset: one wake ends the current or the next line-event wait
   const HANDLE lost_;  // manual-reset: set once the device is seen to be gone
+  const std::shared_ptr<ReadWakeEvent> readWake_ = std::make_shared<ReadWakeEvent>();
   std::atomic<bool> gone_{false};
   std::atomic<std::uint32_t> mask_{0};  // the events selected last, for any thread
   bool eventsStopped_ = false;  // line-event worker only
