@@ -223,36 +223,32 @@ class Runner {
   int Write(ServoOperations& ops, const SequenceTrace& trace) {
     const int id = *o_.id;
     const int speedIndex = *o_.speedIndex;
+    // A stop request is held back through the write and its check read alike: the servo is
+    // already written when the check runs, and the user must learn what it now holds.
+    InterruptDeferral deferral(msgs_.FinishingWrite());
+    const int status = WriteAndCheck(ops, trace, id, speedIndex, deferral);
+    if (!deferral.Requested()) return status;
+    console_.Line("palvekctl: " + msgs_.StoppedAfterWrite());
+    return kExitInterrupted;
+  }
+
+  int WriteAndCheck(ServoOperations& ops, const SequenceTrace& trace, int id, int speedIndex,
+                    const InterruptDeferral& deferral) {
     const std::string speed = SpeedName(speedIndex);
-    OperationResult r;
-    bool stopRequested = false;
-    {
-      InterruptDeferral deferral(msgs_.FinishingWrite());
-      r = ops.RunWrite(id, speedIndex);
-      stopRequested = deferral.Requested();
-    }
-    if (stopRequested) {
-      // The outcome still tells the user what the servo now holds; the check read is skipped.
-      if (r.ok) {
-        Written(id, speed, false);
-      } else {
-        OperationFailed(r, trace, true);
-      }
-      console_.Line("palvekctl: " + msgs_.StoppedAfterWrite());
-      return kExitInterrupted;
-    }
+    const OperationResult r = ops.RunWrite(id, speedIndex);
     if (!r.ok) return OperationFailed(r, trace, true);
-    if (o_.verify) {
-      const OperationResult check = ops.RunRead();
-      if (!check.ok && !check.error.empty()) {
-        return Fail(kExitPortError, "line_error", msgs_.LineError(check.error));
-      }
-      if (!check.ok || check.id != id || check.speedIndex != speedIndex) {
-        return Fail(kExitFailed, ReasonKey(Failure::VerifyMismatch),
-                    msgs_.VerifyMismatch(id, speed, check.id, SpeedName(check.speedIndex)));
-      }
+    // Stopped during the write: the check read is skipped, the outcome still says what the
+    // servo now holds.
+    if (!o_.verify || deferral.Requested()) return Written(id, speed, false);
+    const OperationResult check = ops.RunRead();
+    if (!check.ok && !check.error.empty()) {
+      return Fail(kExitPortError, "line_error", msgs_.LineError(check.error));
     }
-    return Written(id, speed, o_.verify);
+    if (!check.ok || check.id != id || check.speedIndex != speedIndex) {
+      return Fail(kExitFailed, ReasonKey(Failure::VerifyMismatch),
+                  msgs_.VerifyMismatch(id, speed, check.id, SpeedName(check.speedIndex)));
+    }
+    return Written(id, speed, true);
   }
 
   int Written(int id, const std::string& speed, bool verified) {

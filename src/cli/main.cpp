@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "cli/CliRun.h"
+#include "cli/StandardStreams.h"
 
 int main(int argc, char** argv) {
+  palvek::cli::PrepareStandardStreams();
   palvek::cli::CliEnvironment env;
   env.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
   env.language = palvek::cli::LanguageFromEnvironment(

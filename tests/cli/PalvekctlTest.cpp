@@ -112,6 +112,63 @@ TEST(PalvekctlTest, CtrlCDuringAWriteStopsOnlyOnceTheWriteHasEnded) {
   EXPECT_EQ(sim.Servo().speedIndex, 2);
 }
 
+// Counts the board start-ups (the configuration write) in a log: one per read or write.
+bool IsStartUp(const sim::LogEntry& e) {
+  return e.fromHost && e.frame.size() > 6 && e.frame[1] == 0x00 && e.frame[2] == 0x02 &&
+         e.frame[3] == 0x00 && e.frame[4] == 0x00 && e.frame[6] == 0x80;
+}
+
+TEST(PalvekctlTest, CtrlCDuringTheCheckReadStillTellsTheOutcome) {
+  std::atomic<int> child{0};
+  std::atomic<int> startUps{0};
+  SimOptions options = Servo(0, 0);
+  // The second start-up is the check read's: the servo is written by then.
+  options.onFrame = [&](const sim::LogEntry& entry) {
+    if (!IsStartUp(entry) || ++startUps != 2) return;
+    while (child.load() == 0) std::this_thread::yield();
+    ::kill(child.load(), SIGINT);
+  };
+  SimHost sim(options);
+  ProcessOptions run;
+  run.started = [&](int pid) { child = pid; };
+  auto r = Ctl({"write", "--verify", "--json", "--port", sim.SlavePath(), "--id", "12", "--speed",
+                "1.25M"},
+               run);
+  ASSERT_EQ(startUps.load(), 2);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(Json(r.out), R"({"id": 12, "ok": true, "speed": "1.25M", "verified": true})");
+  EXPECT_TRUE(Contains(r.err, "stopped on request after the write ended")) << r.err;
+}
+
+// A write must run to its end whatever happens to the program's own output: cut off between
+// its ID write and its ROM write, the servo keeps a new ID with its old speed.
+TEST(PalvekctlTest, AWriteEndsWhateverBecomesOfItsOutput) {
+  struct Case {
+    const char* what;
+    ProcessOptions run;
+  };
+  ProcessOptions readersGone;
+  readersGone.readersGone = true;
+  ProcessOptions stderrClosed;  // the monitor lines would go out on the line
+  stderrClosed.closedStreams = {2};
+  ProcessOptions allClosed;
+  allClosed.closedStreams = {0, 1, 2};
+  const Case cases[] = {{"nobody reads stdout and stderr", readersGone},
+                        {"started without stderr", stderrClosed},
+                        {"started without any standard stream", allClosed}};
+  for (const Case& c : cases) {
+    SimHost sim(Servo(0, 0));
+    auto r = Ctl({"write", "--monitor", "--verify", "--port", sim.SlavePath(), "--id", "12",
+                  "--speed", "1.25M"},
+                 c.run);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(sim.Servo().id, 12) << c.what;
+    EXPECT_EQ(sim.Servo().speedIndex, 2) << c.what;
+    // The program's text never reaches the line: the board saw nothing but frames.
+    for (const auto& e : sim.Log()) EXPECT_FALSE(e.fromHost && e.discarded) << c.what;
+  }
+}
+
 TEST(PalvekctlTest, WriteVerifyReadsTheServoAgain) {
   SimHost sim(Servo(7, 2));
   sim.ClearLog();
@@ -121,12 +178,7 @@ TEST(PalvekctlTest, WriteVerifyReadsTheServoAgain) {
   EXPECT_EQ(Json(r.out), R"({"id": 31, "ok": true, "speed": "625k", "verified": true})");
   // The check read ran: the board started twice.
   int startUps = 0;
-  for (const auto& e : sim.Log()) {
-    if (e.fromHost && e.frame.size() > 6 && e.frame[1] == 0x00 && e.frame[2] == 0x02 &&
-        e.frame[3] == 0x00 && e.frame[4] == 0x00 && e.frame[6] == 0x80) {
-      ++startUps;
-    }
-  }
+  for (const auto& e : sim.Log()) startUps += IsStartUp(e) ? 1 : 0;
   EXPECT_EQ(startUps, 2);
 }
 

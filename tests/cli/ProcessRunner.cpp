@@ -45,6 +45,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+    for (int fd : options.closedStreams) ::close(fd);
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
@@ -52,6 +53,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   ::close(out[1]);
   ::close(err[1]);
   if (options.started) options.started(static_cast<int>(pid));
+  int open = 2;
+  if (options.readersGone) {
+    ::close(out[0]);
+    ::close(err[0]);
+    out[0] = err[0] = -1;
+    open = 0;
+  }
 
   ProcessResult result;
   // Small inputs only: they fit the pipe, so writing first cannot block.
@@ -64,7 +72,6 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
   bool killed = false;
   while (open > 0) {
     if (!killed && std::chrono::steady_clock::now() > deadline) {
@@ -87,7 +94,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     }
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (!killed && std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+    ::usleep(20'000);
+  }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

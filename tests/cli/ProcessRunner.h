@@ -21,6 +21,8 @@ struct ProcessOptions {
   bool stderrTerminal = false;                           // stderr on a pseudo-terminal
   int timeoutSeconds = 60;                               // only catches a hang
   std::function<void(int pid)> started;                  // called once it runs
+  bool readersGone = false;       // nobody reads its stdout and stderr: writes there fail
+  std::vector<int> closedStreams;  // standard descriptors (0-2) it starts without
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
