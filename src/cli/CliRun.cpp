@@ -11,6 +11,7 @@
 #include "cli/PortDiagnosis.h"
 #include "cli/SequenceTrace.h"
 #include "ports/PortList.h"
+#include "ports/PortPermission.h"
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
@@ -145,6 +146,8 @@ class Runner {
     } else {
       for (const auto& l : lines) Print(l);
     }
+    // An empty or unusable list is most often a missing group membership, not missing ports.
+    if (SerialPortsDenied(*ports)) console_.Line("palvekctl: " + msgs_.PortsNotPermitted());
     return kExitOk;
   }
 

@@ -112,12 +112,8 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
       break;
     }
     case PortProblem::Denied:
-      text = ja() ? "ポート " + port +
-                        " を開く権限がありません。シリアルポートを開けるグループ (例: dialout) "
-                        "に参加して、ログインし直してください。"
-                  : "not permitted to open port " + port +
-                        ". Join the group that may open serial ports (e.g. dialout: sudo usermod "
-                        "-aG dialout $USER) and log in again.";
+      text = ja() ? "ポート " + port + " を開く権限がありません。" + JoinGroupFix()
+                  : "not permitted to open port " + port + ". " + JoinGroupFix();
       break;
     case PortProblem::Refused:
       text = ja() ? "ポート " + port +
@@ -139,6 +135,18 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
 std::string Messages::PortsUnreadable() const {
   return ja() ? "システムのシリアルポート一覧を読めません。"
               : "the system's list of serial ports cannot be read.";
+}
+
+std::string Messages::PortsNotPermitted() const {
+  return ja() ? "このユーザーにはシリアルポートを開く権限がありません。" + JoinGroupFix()
+              : "this user is not permitted to open any of the system's serial ports. " +
+                    JoinGroupFix();
+}
+
+std::string Messages::JoinGroupFix() const {
+  return ja() ? "シリアルポートを開けるグループ (例: dialout) に参加して、ログインし直してください。"
+              : "Join the group that may open serial ports (e.g. dialout: sudo usermod -aG "
+                "dialout $USER) and log in again.";
 }
 
 std::string Messages::OperationFailed(Failure failure, const std::string& lastStep) const {

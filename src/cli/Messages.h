@@ -43,6 +43,8 @@ class Messages {
   std::string PortError(PortProblem problem, const std::string& port, const std::string& detail,
                         const std::vector<std::string>& holders) const;
   std::string PortsUnreadable() const;
+  // After the port list, when this user may open none of the system's serial ports.
+  std::string PortsNotPermitted() const;
   // lastStep: the step report the operation stopped at ("" when unknown).
   std::string OperationFailed(Failure failure, const std::string& lastStep) const;
   std::string VerifyMismatch(int expectedId, const std::string& expectedSpeed, int foundId,
@@ -55,6 +57,8 @@ class Messages {
 
  private:
   bool ja() const { return language_ == Language::Japanese; }
+  // How a user gains permission to open serial ports.
+  std::string JoinGroupFix() const;
   Language language_;
 };
 

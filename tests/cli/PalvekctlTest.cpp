@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include "sim/SimHost.h"
@@ -298,6 +300,42 @@ TEST(PalvekctlTest, ExitStatusNamesTheKindOfFailure) {
     EXPECT_TRUE(Contains(parsed, std::string("\"reason\": \"") + c.reason + "\""))
         << c.what << parsed;
   }
+}
+
+// A user outside the serial ports' group: the port's device refuses them, and palvekctl names the
+// fix. Root may open anything, so as root palvekctl runs as nobody, from a copy nobody can reach.
+TEST(PalvekctlTest, PortWithoutPermissionNamesTheGroupToJoin) {
+  namespace fs = std::filesystem;
+  SimHost sim(Servo(4, 1));
+  std::vector<std::string> command = {PALVEKCTL_PATH};
+  fs::path copyDir;
+  if (::geteuid() == 0) {
+    std::string dir = (fs::temp_directory_path() / "palvek-denied-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    copyDir = dir;
+    fs::permissions(copyDir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::copy_file(PALVEKCTL_PATH, copyDir / "palvekctl");
+    command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+               (copyDir / "palvekctl").string()};
+  } else {
+    ASSERT_EQ(::chmod(sim.SlavePath().c_str(), 0), 0);
+  }
+  for (const bool json : {false, true}) {
+    std::vector<std::string> argv = command;
+    for (const char* a : {"read", "--port"}) argv.push_back(a);
+    argv.push_back(sim.SlavePath());
+    if (json) argv.push_back("--json");
+    ProcessOptions options;
+    options.env = kEnglish;
+    const auto r = RunProcess(argv, options);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_TRUE(Contains(r.err, "not permitted to open port " + sim.SlavePath())) << r.err;
+    EXPECT_TRUE(Contains(r.err, "dialout") && Contains(r.err, "log in again")) << r.err;
+    if (json) {
+      EXPECT_TRUE(Contains(Json(r.out), "\"reason\": \"port_denied\"")) << r.out;
+    }
+  }
+  if (!copyDir.empty()) fs::remove_all(copyDir);
 }
 
 TEST(PalvekctlTest, HelpAndVersionSucceed) {

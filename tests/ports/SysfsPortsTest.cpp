@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "ports/linux/SysfsPermission.h"
 #include "ports/linux/SysfsPorts.h"
 
 namespace palvek {
@@ -92,6 +96,69 @@ TEST_F(SysfsPortsTest, LegacyPortsOnlyWhereAUartAnswers) {
 
 TEST_F(SysfsPortsTest, UnreadableListIsNoList) {
   EXPECT_FALSE(ListSysfsPorts((root_ / "absent").string(), "/dev", nullptr).has_value());
+}
+
+TEST_F(SysfsPortsTest, PortsAreDeniedWhenNoSerialDeviceMayBeOpened) {
+  AddTty("tty0", "", "");
+  AddTty("ttyS0", "platform/serial8250/tty/ttyS0", "serial8250");
+  AddTty("ttyS1", "platform/serial8250/tty/ttyS1", "serial8250");
+  using A = DeviceAccess;
+  struct Case {
+    const char* what;
+    std::vector<std::string> listed;
+    std::map<std::string, A> access;  // by device path; Unknown when not given
+    bool denied;
+  };
+  const Case cases[] = {
+      {"legacy ports left out of an empty list, all denied",
+       {},
+       {{"/dev/ttyS0", A::Denied}, {"/dev/ttyS1", A::Denied}},
+       true},
+      {"one legacy port permitted", {}, {{"/dev/ttyS0", A::Denied}, {"/dev/ttyS1", A::Permitted}},
+       false},
+      {"a listed adapter denied as well",
+       {"/dev/ttyUSB0"},
+       {{"/dev/ttyUSB0", A::Denied}, {"/dev/ttyS0", A::Denied}},
+       true},
+      {"a listed adapter permitted",
+       {"/dev/ttyUSB0"},
+       {{"/dev/ttyUSB0", A::Permitted}, {"/dev/ttyS0", A::Denied}, {"/dev/ttyS1", A::Denied}},
+       false},
+      {"nothing that can be told", {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> asked;
+    const bool denied = SysfsPortsDenied(root_.string(), "/dev", c.listed, [&](const std::string& p) {
+      asked.push_back(p);
+      auto it = c.access.find(p);
+      return it == c.access.end() ? A::Unknown : it->second;
+    });
+    EXPECT_EQ(denied, c.denied) << c.what;
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/dev/tty0"), 0) << c.what;
+  }
+  EXPECT_FALSE(SysfsPortsDenied((root_ / "absent").string(), "/dev", {}, nullptr));
+}
+
+// What a user without permission meets: a device file that only its owner, root, may open.
+// Root itself may open anything, so it asks as nobody, in a child process.
+TEST_F(SysfsPortsTest, AccessCheckTellsDeniedFromAbsent) {
+  const fs::path device = root_ / "ttyUSB9";
+  Write(device, "");
+  fs::permissions(root_, fs::perms::all);
+  ASSERT_EQ(::chmod(device.c_str(), 0), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(9);
+    const bool ok = CheckDeviceAccess(device.string()) == DeviceAccess::Denied &&
+                    CheckDeviceAccess((root_ / "ttyUSB8").string()) == DeviceAccess::Unknown;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(::chmod(device.c_str(), 0600), 0);
+  EXPECT_EQ(CheckDeviceAccess(device.string()), DeviceAccess::Permitted);
 }
 
 TEST(SystemPortsTest, ListingThisMachineDoesNotFail) {
