@@ -12,7 +12,7 @@ namespace palvek {
 class DemoBoard {
  public:
   virtual ~DemoBoard() = default;
-  // The simulator's port, as the port list shows it.
+  // The simulator's port: its path, and as description the name the port list shows for it.
   virtual SerialPort Port() const = 0;
 };
 

@@ -8,7 +8,8 @@ namespace {
 class SimulatedDemoBoard final : public DemoBoard {
  public:
   explicit SimulatedDemoBoard(const sim::SimOptions& options) : host_(options) {}
-  SerialPort Port() const override { return {host_.SlavePath(), "Simulated board and servo"}; }
+  // Listed under this name, in the list's language: "simulated board (demo)".
+  SerialPort Port() const override { return {host_.SlavePath(), "模擬ボード (デモ)"}; }
 
  private:
   sim::SimHost host_;

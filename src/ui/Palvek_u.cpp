@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "ports/PortList.h"
+#include "ports/PortPermission.h"
 #include "servo/ServoCommands.h"
 #include "servo/SpeedTable.h"
 #include "ui/Fonts.h"
@@ -32,6 +33,8 @@ const std::string kPortCaption = "COM";
 const std::string kPortClosed = "シリアルポートを閉じました";
 const std::string kPortUnusable = "選択のポートは使用できません";
 const std::string kPortReady = " 設定完了";
+const std::string kPortDenied =
+    "このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。";
 
 QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -94,6 +97,7 @@ TMAIN::TMAIN(MessageService& messages, PortSource ports, DeviceOpener opener,
       messages_(messages),
       ports_(std::move(ports)),
       pinnedPorts_(std::move(pinnedPorts)) {
+  portDenied = PortPermissionDenied;
   setObjectName(QStringLiteral("MAIN"));
   setWindowTitle(QStringLiteral("TarnelでサーボID書き換え Ver.1.1.0"));
   setFont(UiFont());
@@ -318,8 +322,9 @@ void TMAIN::ListComPorts() {
     if (pinnedPorts_.empty()) return;
     system.emplace();
   }
-  const std::string remembered =
-      COM_NUM->currentIndex() >= 0 ? COM_NUM->currentText().toStdString() : std::string();
+  const std::string remembered = COM_NUM->currentIndex() >= 0
+                                     ? COM_NUM->currentData().toString().toStdString()
+                                     : std::string();
 
   std::vector<std::string> names;
   names.reserve(system->size());
@@ -339,19 +344,24 @@ void TMAIN::ListComPorts() {
   }
 
   COM_NUM->clear();
-  for (const std::string& item : listing.items) {
-    COM_NUM->addItem(Utf8(item));
+  for (std::size_t i = 0; i < listing.items.size(); ++i) {
+    const std::string& item = listing.items[i];
+    // A pinned port (the demo board's) is named for what it is, with its path in the tool tip.
+    const bool pinned = i >= 1 && i <= pinnedPorts_.size();
+    const std::string& label = pinned ? pinnedPorts_[i - 1].description : std::string();
+    if (!label.empty()) {
+      COM_NUM->addItem(Utf8(label), Utf8(item));
+      COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(label + "\n" + item), Qt::ToolTipRole);
+      continue;
+    }
+    COM_NUM->addItem(Utf8(item), Utf8(item));
     // Two adapters of one kind differ only in their descriptions: show them as tool tips.
-    auto describe = [&](const std::vector<SerialPort>& ports) {
-      for (const SerialPort& port : ports) {
-        if (port.name == item && !port.description.empty()) {
-          COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(port.description), Qt::ToolTipRole);
-          return true;
-        }
+    for (const SerialPort& port : *system) {
+      if (port.name == item && !port.description.empty()) {
+        COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(port.description), Qt::ToolTipRole);
+        break;
       }
-      return false;
-    };
-    if (!describe(pinnedPorts_)) describe(*system);
+    }
   }
   COM_NUM->setCurrentIndex(selected);
 }
@@ -367,10 +377,10 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
     return;
   }
   std::string opened;
+  std::optional<PortTarget> target;
   try {
     if (COM_NUM->currentIndex() < 0) throw std::runtime_error("no port selected");
-    const std::optional<PortTarget> target =
-        PortTargetForItem(COM_NUM->currentText().toStdString());
+    target = PortTargetForItem(COM_NUM->currentData().toString().toStdString());
     if (!target) throw std::runtime_error("not a port");
     if (target->devicePath.empty()) {
       CommX1.SetDevicePath("");
@@ -386,7 +396,11 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
     // Selection and port agree: nothing usable is open.
     CommX1.Close();
     if (COM_NUM->count() > 0) COM_NUM->setCurrentIndex(0);
-    ShowMessage(kPortUnusable, kPortCaption);
+    const bool denied =
+        target && portDenied &&
+        portDenied(target->devicePath.empty() ? DevicePathForPort(target->portNo)
+                                              : target->devicePath);
+    ShowMessage(denied ? kPortUnusable + "\n" + kPortDenied : kPortUnusable, kPortCaption);
     return;
   }
   ShowMessage(opened + kPortReady, kPortCaption);

@@ -83,8 +83,14 @@ class TMAIN : public QWidget, public OperationHost {
   void COM_NUMDropDown(QObject* sender);
   void COM_NUMCloseUp(QObject* sender);
 
-  // Rebuilds the port list, keeping the selected item where it still exists.
+  // Rebuilds the port list, keeping the selected item where it still exists. Pinned ports are
+  // listed under their description, the others by name; each item keeps its port's name as
+  // Qt::UserRole data, and is opened by it.
   void ListComPorts();
+
+  // Asked when a port fails to open: whether this user lacks permission for its device, so the
+  // message can name the fix. Tests replace it.
+  std::function<bool(const std::string& devicePath)> portDenied;
 
   // OperationHost
   void SetWindowEnabled(bool enabled) override;

@@ -50,11 +50,13 @@ TEST(PortList, RebuildOnDropDownKeepsTheChoiceOrFallsBackToOff) {
   EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
 }
 
-TEST(PortList, PinnedDemoPortComesFirstAfterOff) {
-  Windows w(FixedPorts({{"/dev/ttyS0", ""}}), {}, {{"/dev/pts/99", "Simulated board and servo"}});
-  EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", "/dev/pts/99", "/dev/ttyS0"}));
+const QString kDemoLabel = QStringLiteral("模擬ボード (デモ)");
+
+TEST(PortList, PinnedDemoPortComesFirstAfterOffUnderItsLabel) {
+  Windows w(FixedPorts({{"/dev/ttyS0", ""}}), {}, {{"/dev/pts/99", kDemoLabel.toStdString()}});
+  EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", kDemoLabel, "/dev/ttyS0"}));
   EXPECT_EQ(w.main->COM_NUM->itemData(1, Qt::ToolTipRole).toString(),
-            QStringLiteral("Simulated board and servo"));
+            kDemoLabel + QStringLiteral("\n/dev/pts/99"));
   w.main->COM_NUM->setCurrentIndex(1);
   w.main->ListComPorts();
   EXPECT_EQ(w.main->COM_NUM->currentIndex(), 1);
@@ -89,6 +91,37 @@ TEST_F(PortSelection, PathIsOpenedAndNamedAsListed) {
   ChoosePort(*w.main, QString::fromStdString(sim.SlavePath()));
   EXPECT_EQ(w.messages.Last(), sim.SlavePath() + " 設定完了|COM");
   EXPECT_TRUE(w.main->CommX1.IsOpen());
+}
+
+TEST_F(PortSelection, DemoPortIsPickedByItsLabelAndOpenedByItsPath) {
+  Windows w(FixedPorts({}), {}, {{sim.SlavePath(), kDemoLabel.toStdString()}});
+  ChoosePort(*w.main, kDemoLabel);
+  EXPECT_EQ(w.messages.Last(), sim.SlavePath() + " 設定完了|COM");
+  EXPECT_TRUE(w.main->CommX1.IsOpen());
+  EXPECT_EQ(w.main->COM_NUM->currentText(), kDemoLabel);
+}
+
+TEST_F(PortSelection, PortWithoutPermissionNamesTheGroupToJoin) {
+  const std::string denied =
+      "選択のポートは使用できません\n"
+      "このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。|COM";
+  struct Case {
+    QString item;
+    std::string device;  // the path asked about
+  };
+  for (const Case& c : {Case{QStringLiteral("/dev/palvek-absent"), "/dev/palvek-absent"},
+                        Case{QStringLiteral("COM7"), DevicePathForPort(7)}}) {
+    Windows w(FixedPorts({{c.item.toStdString(), ""}}), RedirectPath(DevicePathForPort(7), ""));
+    std::vector<std::string> asked;
+    w.main->portDenied = [&asked](const std::string& path) {
+      asked.push_back(path);
+      return true;
+    };
+    ChoosePort(*w.main, c.item);
+    EXPECT_EQ(w.messages.Last(), denied) << c.device;
+    EXPECT_EQ(asked, std::vector<std::string>{c.device});
+    EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
+  }
 }
 
 TEST_F(PortSelection, BusyOrUnopenablePortSelectsOff) {
