@@ -1,5 +1,6 @@
 // Why a port would not open, told after the fact so the user learns what to check: absent,
-// held by another program (and which), not permitted, or refusing the line settings.
+// held by another program (and which, found as the serial component finds it: serial/
+// PortHolders.h), not permitted, refusing the line settings, or unusable (the own terminal).
 // One implementation per system, chosen by the build.
 #pragma once
 

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -98,6 +102,53 @@ TEST_F(PtyTest, OpensAt1250000With8E2EvenAfterACustomRateAndExclusively) {
     ASSERT_EQ(posix::ReadLineTermios(master, seen), 0);
     EXPECT_EQ(seen.bitRate, static_cast<std::uint32_t>(rate));
   }
+}
+
+TEST_F(PtyTest, CloseLeavesTheLineAsOpenFoundIt) {
+  // A terminal's settings: echo, line editing, signals, output translation, 9600 bit/s.
+  termios before{};
+  ASSERT_EQ(tcgetattr(master, &before), 0);
+  before.c_iflag |= ICRNL | IXON;
+  before.c_oflag |= OPOST | ONLCR;
+  before.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+  cfsetspeed(&before, B9600);
+  ASSERT_EQ(tcsetattr(master, TCSANOW, &before), 0);
+  ASSERT_EQ(tcgetattr(master, &before), 0);
+
+  comm.Open();
+  termios open{};
+  ASSERT_EQ(tcgetattr(master, &open), 0);
+  ASSERT_EQ(open.c_lflag & ECHO, 0u);  // raw while it is ours
+  comm.Close();
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(master, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+}
+
+TEST_F(PtyTest, TheOwnControllingTerminalIsRefused) {
+  // A child in a session of its own, controlled by the pseudo-terminal, asks for it as a port.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setsid();
+    const int terminal = open(slavePath.c_str(), O_RDWR);  // no O_NOCTTY: it becomes ours
+    pid_t session = 0;
+    if (terminal < 0 || ioctl(terminal, TIOCGSID, &session) != 0) _exit(2);
+    _exit(DefaultDeviceOpener()(slavePath) == nullptr ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it was opened; 2: it did not become the terminal";
+  // For any other process it is a port like another.
+  comm.Open();
+  EXPECT_TRUE(comm.IsOpen());
 }
 
 TEST_F(PtyTest, AMissingDeviceCannotBeOpened) {

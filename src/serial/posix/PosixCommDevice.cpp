@@ -20,6 +20,8 @@
 #include <mutex>
 
 #include "serial/Bytes.h"
+#include "serial/PortHolders.h"
+#include "serial/posix/ControllingTerminal.h"
 #include "serial/posix/LowLatency.h"
 #include "serial/posix/MarkDecoder.h"
 #include "serial/posix/Termios2.h"
@@ -70,6 +72,7 @@ bool Unsupported(int error) {
 class PosixCommDevice final : public CommDevice {
  public:
   PosixCommDevice(int fd, const std::string& path) : fd_(fd) {
+    (void)savedLine_.Save(fd_);
     eventWakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     txWakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epollFd_ = epoll_create1(EPOLL_CLOEXEC);
@@ -96,6 +99,7 @@ class PosixCommDevice final : public CommDevice {
 
   ~PosixCommDevice() override {
     lowLatency_.Restore();
+    (void)savedLine_.Restore(fd_);
     (void)ioctl(fd_, TIOCNXCL);
     for (int fd : {epollFd_, txWakeFd_, eventWakeFd_, fd_})
       if (fd >= 0) ::close(fd);
@@ -550,6 +554,7 @@ class PosixCommDevice final : public CommDevice {
   // Ends PollRead's wait: a read waker or a purge of input. Shared with the read wakers.
   const std::shared_ptr<WakeFd> readWake_ = std::make_shared<WakeFd>();
   LowLatency lowLatency_;  // constructor and destructor only
+  SavedTermios savedLine_;  // the line as Open found it; constructor and destructor only
 
   std::mutex lock_;
   // Guarded by lock_.
@@ -588,6 +593,10 @@ class PosixCommDevice final : public CommDevice {
 };
 
 std::unique_ptr<CommDevice> OpenPosixCommDevice(const std::string& path) {
+  // Refused before it is opened, as opening a port already changes its modem lines: the user's
+  // own terminal, and a port that another program uses without taking our lock (a terminal
+  // program, a `cat`), which would take the board's replies away.
+  if (IsControllingTerminal(path) || !FindPortHolders(path).empty()) return nullptr;
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   // TIOCEXCL alone does not stop a second opener with root rights; the advisory lock does, for

@@ -10,7 +10,8 @@
 
 namespace palvek::posix {
 
-// nullptr when the path does not exist, is not a terminal or is already open anywhere.
+// nullptr when the path does not exist, is not a terminal, is this process's controlling
+// terminal, is already open anywhere, or a live UUCP lock file names it.
 std::unique_ptr<CommDevice> OpenPosixCommDevice(const std::string& path);
 
 }  // namespace palvek::posix

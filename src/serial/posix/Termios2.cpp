@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace palvek::posix {
 
@@ -82,6 +83,23 @@ int WriteLineTermios(int fd, const LineTermios& line, std::uint32_t& actualRate)
   if (ioctl(fd, TCGETS2, &back) != 0) return errno;
   actualRate = back.c_ospeed;
   return 0;
+}
+
+static_assert(sizeof(termios2) <= SavedTermios::kSize);
+
+int SavedTermios::Save(int fd) {
+  termios2 t{};
+  if (ioctl(fd, TCGETS2, &t) != 0) return errno;
+  std::memcpy(record_, &t, sizeof t);
+  saved_ = true;
+  return 0;
+}
+
+int SavedTermios::Restore(int fd) const {
+  if (!saved_) return 0;
+  termios2 t{};
+  std::memcpy(&t, record_, sizeof t);
+  return ioctl(fd, TCSETS2, &t) == 0 ? 0 : errno;
 }
 
 bool RateMatches(std::uint32_t asked, std::uint32_t actual) {

@@ -4,6 +4,7 @@
 // they carry any bit rate (BOTHER), including one left behind by an earlier program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace palvek::posix {
@@ -27,6 +28,21 @@ int ReadLineTermios(int fd, LineTermios& line);
 // and bad characters marked in the input with 0xFF 0x00, a literal 0xFF doubled), then reads
 // the bit rate back into actualRate.
 int WriteLineTermios(int fd, const LineTermios& line, std::uint32_t& actualRate);
+
+// The whole record as the driver holds it (modes, control characters, rates), kept unread to be
+// put back as it was: a port is left as it was found, as terminal programs leave it.
+class SavedTermios {
+ public:
+  // Both return 0 or an errno value; Restore does nothing unless a Save succeeded.
+  int Save(int fd);
+  int Restore(int fd) const;
+
+  static constexpr std::size_t kSize = 64;  // at least the kernel record's size
+
+ private:
+  alignas(8) unsigned char record_[kSize] = {};
+  bool saved_ = false;
+};
 
 // Whether the rate the driver reports back is the one asked for. A USB adapter may quietly
 // substitute the nearest rate it can make; more than 2% off, the far end cannot read us.

@@ -1,0 +1,10 @@
+#include "serial/PortHolders.h"
+
+namespace palvek {
+
+// Windows does not say who holds a port; opening it exclusively is the whole check there.
+std::vector<std::string> FindPortHolders(const std::string& /*devicePath*/) {
+  return {};
+}
+
+}  // namespace palvek
