@@ -68,6 +68,13 @@ Pty::Pty() {
     ioctl(master_, TCSETS2, &t);
   }
 
+  slave_ = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (slave_ < 0) {
+    Close();
+    Fail("open the pseudo-terminal's slave");
+  }
+
+  // Added after the slave was opened here, so that it sees only the clients.
   watch_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (watch_ < 0 || inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) {
     Close();
@@ -79,10 +86,25 @@ Pty::~Pty() {
   Close();
 }
 
-void Pty::DrainOpenWatch() {
-  char buffer[1024];
-  while (watch_ >= 0 && read(watch_, buffer, sizeof buffer) > 0) {
+bool Pty::ClientClosed() {
+  // Only the order of opens and closes is known: the watch merges equal events that follow
+  // each other unread, so they cannot be counted.
+  bool closedLast = false;
+  alignas(inotify_event) char buffer[4096];
+  ssize_t n;
+  while (watch_ >= 0 && (n = read(watch_, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      inotify_event event;
+      std::memcpy(&event, buffer + at, sizeof event);
+      at += static_cast<ssize_t>(sizeof event + event.len);
+      if (event.mask & IN_OPEN) closedLast = false;
+      if (event.mask & (IN_CLOSE | IN_Q_OVERFLOW)) closedLast = true;
+    }
   }
+  // A client that opened after the close got in, flag or not: its own flag stays.
+  if (!closedLast) return false;
+  ioctl(slave_, TIOCNXCL);
+  return true;
 }
 
 int Pty::SlaveRate() const {
@@ -123,9 +145,11 @@ void Pty::Write(const Bytes& bytes) {
 }
 
 void Pty::Close() {
-  if (watch_ >= 0) close(watch_);
-  if (master_ >= 0) close(master_);
-  watch_ = master_ = -1;
+  // The master first: its close is what every client sees as the board going away.
+  for (int* fd : {&watch_, &master_, &slave_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
 }
 
 }  // namespace palvek::sim

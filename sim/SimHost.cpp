@@ -39,9 +39,13 @@ void PointLink(const std::string& link, const std::string& target) {
   if (ec) throw std::runtime_error("simulator: cannot make the link " + link + ": " + ec.message());
 }
 
-void RemoveLink(const std::string& link) {
+// Removes `link` only while it still points at `target`: a second simulator given the same link
+// has taken it over, and its link must outlive us. (Another one re-pointing it between the look
+// and the removal would still lose it; no call removes a link only if it is unchanged.)
+void RemoveLink(const std::string& link, const std::string& target) {
   std::error_code ec;
-  if (!link.empty() && fs::is_symlink(fs::symlink_status(link, ec))) fs::remove(link, ec);
+  if (link.empty() || !fs::is_symlink(fs::symlink_status(link, ec))) return;
+  if (fs::read_symlink(link, ec) == target && !ec) fs::remove(link, ec);
 }
 
 }  // namespace
@@ -112,7 +116,10 @@ void SimHost::Impl::StopServer() {
     (void)!write(wakeFd, &one, sizeof one);
     server.join();
   }
-  RemoveLink(options.linkPath);
+  {
+    std::lock_guard lock(mu);
+    RemoveLink(options.linkPath, slavePath);
+  }
   pty.reset();
 }
 
@@ -133,7 +140,8 @@ void SimHost::Impl::Serve() {
     if (poll(fds, 3, timeoutMs) < 0 && errno != EINTR) return;
     if (stop) return;
     if (fds[1].revents != 0) {
-      pty->DrainOpenWatch();
+      // What a client left half sent is no frame for the next one.
+      if (pty->ClientClosed()) parser.Reset();
       slaveOpen = true;
     }
     if (fds[2].revents != 0) {
@@ -201,7 +209,10 @@ bool SimHost::Impl::Wait(std::chrono::microseconds delay) {
 }
 
 // Realistic timing hands each byte over when it would have crossed the line.
-bool SimHost::Impl::Send(const Bytes& frame, int rate) {
+bool SimHost::Impl::Send(const Bytes& bytes, int rate) {
+  // A UART set to another rate than the sender's makes garbage of every byte; here each one
+  // arrives as 0xFF, which can never add up to a valid reply.
+  const Bytes frame = pty->SlaveRate() == rate ? bytes : Bytes(bytes.size(), 0xFF);
   if (!timing.realistic) {
     pty->Write(frame);
     return true;
@@ -235,7 +246,7 @@ void SimHost::Impl::Record(LogEntry entry) {
 
 // The link goes first: whoever sees the hang-up must find the device gone.
 void SimHost::Impl::VanishFromServer() {
-  RemoveLink(options.linkPath);
+  RemoveLink(options.linkPath, pty->SlavePath());
   pty->Close();
 }
 

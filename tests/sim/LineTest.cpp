@@ -1,9 +1,14 @@
 // The simulator driven over its pseudo-terminal by a plain termios client, byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "LineClient.h"
 #include "Requests.h"
@@ -276,6 +281,70 @@ TEST_F(Line, VanishAndReappearThroughTheLink) {
   EXPECT_TRUE(fresh.HungUp(1000ms));
   host.reset();
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+TEST(SimLink, ASimulatorThatTookTheLinkOverKeepsItWhenTheFirstEnds) {
+  namespace fs = std::filesystem;
+  const std::string link = ::testing::TempDir() + "palvek-sim-shared-" + std::to_string(getpid());
+  SimOptions options;
+  options.linkPath = link;
+  auto first = std::make_unique<SimHost>(options);
+  const fs::path firstSlave = fs::read_symlink(link);
+  SimHost second(options);
+  const fs::path secondSlave = fs::read_symlink(link);
+  ASSERT_NE(secondSlave, firstSlave);
+
+  first->Vanish();
+  EXPECT_EQ(fs::read_symlink(link), secondSlave);
+  first.reset();
+  EXPECT_EQ(fs::read_symlink(link), secondSlave);
+  LineClient client(link);
+  client.SetRate(115200);
+  EXPECT_EQ(client.Transact(kProbe, 5), kProbeReply);
+}
+
+// Whether the slave carries the exclusive flag, as a process that can open it sees it (root
+// always can); nullopt while it cannot be opened at all.
+std::optional<bool> Exclusive(const std::string& slave) {
+  const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  int exclusive = 0;
+  ioctl(fd, TIOCGEXCL, &exclusive);
+  close(fd);
+  return exclusive != 0;
+}
+
+TEST(SimPty, AClientKilledWithTheExclusiveFlagSetLocksNobodyOut) {
+  SimHost host;
+  const std::string slave = host.SlavePath();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t client = fork();
+  ASSERT_GE(client, 0);
+  if (client == 0) {
+    const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    const bool set = fd >= 0 && ioctl(fd, TIOCEXCL) == 0;
+    (void)!write(ready[1], set ? "y" : "n", 1);
+    pause();
+    _exit(0);
+  }
+  char answer = 'n';
+  (void)!read(ready[0], &answer, 1);
+  close(ready[0]);
+  close(ready[1]);
+  kill(client, SIGKILL);
+  waitpid(client, nullptr, 0);
+  ASSERT_EQ(answer, 'y');
+
+  std::optional<bool> exclusive;
+  for (int i = 0; i < 200 && exclusive != false; ++i) {
+    std::this_thread::sleep_for(10ms);
+    exclusive = Exclusive(slave);
+  }
+  EXPECT_EQ(exclusive, false) << "the killed client's exclusive flag stayed on the port";
+  LineClient next(slave);
+  next.SetRate(115200);
+  EXPECT_EQ(next.Transact(kProbe, 5), kProbeReply);
 }
 
 TEST_F(Line, RealisticTimingGivesTheSameBytes) {
