@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +18,8 @@ namespace palvek {
 namespace {
 
 using test::ChildProgram;
+using test::ForkHolding;
+using test::KillNow;
 using test::LockFile;
 using test::LockText;
 using Names = std::vector<std::string>;
@@ -37,29 +38,6 @@ class PortHolders : public ::testing::Test {
   void TearDown() override { close(master); }
 
   bool Opens(const std::string& path) const { return DefaultDeviceOpener()(path) != nullptr; }
-
-  // A child of this process that inherits the master and opens the slave with `mode`, as the
-  // far end of a pseudo-terminal may.
-  pid_t FarEnd(int mode) const {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int fd = open(slave.c_str(), mode | O_NOCTTY);
-      (void)!write(ready[1], fd >= 0 ? "y" : "n", 1);
-      pause();
-      _exit(0);
-    }
-    char answer = 'n';
-    (void)!read(ready[0], &answer, 1);
-    close(ready[0]);
-    close(ready[1]);
-    return answer == 'y' ? pid : -1;
-  }
-  static void End(pid_t pid) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
 
   int master = -1;
   std::string slave;
@@ -88,19 +66,19 @@ TEST_F(PortHolders, AProgramWithTheDeviceOpenIsNamedAndTheOpenRefused) {
 
 TEST_F(PortHolders, TheFarEndOfAPseudoTerminalHoldsItOnlyWhenItCouldTalkOnIt) {
   // The simulator keeps the slave open for reading, beside the master, to look after it.
-  const pid_t reader = FarEnd(O_RDONLY);
+  const pid_t reader = ForkHolding(slave, O_RDONLY);  // a child has the master as well
   ASSERT_GT(reader, 0);
   EXPECT_EQ(FindPortHolders(slave), Names{});
   EXPECT_TRUE(Opens(slave));
-  End(reader);
+  KillNow(reader);
 
-  const pid_t talker = FarEnd(O_RDWR);
+  const pid_t talker = ForkHolding(slave, O_RDWR);
   ASSERT_GT(talker, 0);
   const Names found = FindPortHolders(slave);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_NE(found[0].find("(pid " + std::to_string(talker) + ")"), std::string::npos) << found[0];
   EXPECT_FALSE(Opens(slave));
-  End(talker);
+  KillNow(talker);
 }
 
 TEST_F(PortHolders, ALockFileNamesALiveHolder) {

@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "sim/Frames.h"
 #include "sim/ServoModel.h"
 #include "sim/SimHost.h"
+#include "tests/support/OtherPrograms.h"
 
 namespace palvek::sim {
 namespace {
@@ -317,24 +317,9 @@ std::optional<bool> Exclusive(const std::string& slave) {
 TEST(SimPty, AClientKilledWithTheExclusiveFlagSetLocksNobodyOut) {
   SimHost host;
   const std::string slave = host.SlavePath();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t client = fork();
-  ASSERT_GE(client, 0);
-  if (client == 0) {
-    const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-    const bool set = fd >= 0 && ioctl(fd, TIOCEXCL) == 0;
-    (void)!write(ready[1], set ? "y" : "n", 1);
-    pause();
-    _exit(0);
-  }
-  char answer = 'n';
-  (void)!read(ready[0], &answer, 1);
-  close(ready[0]);
-  close(ready[1]);
-  kill(client, SIGKILL);
-  waitpid(client, nullptr, 0);
-  ASSERT_EQ(answer, 'y');
+  const pid_t client = palvek::test::ForkHolding(slave, O_RDWR, true);
+  ASSERT_GT(client, 0);
+  palvek::test::KillNow(client);
 
   std::optional<bool> exclusive;
   for (int i = 0; i < 200 && exclusive != false; ++i) {

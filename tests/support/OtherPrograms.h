@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,36 @@ class ChildProgram {
  private:
   pid_t pid_ = -1;
 };
+
+// A forked copy of this process that opens `path` with `flags` (and sets the exclusive flag when
+// asked), then waits to be killed; -1 when that failed. It keeps every descriptor this process
+// had, a pseudo-terminal's master included.
+inline pid_t ForkHolding(const std::string& path, int flags, bool exclusive = false) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(path.c_str(), flags | O_NOCTTY);
+    const bool held = fd >= 0 && (!exclusive || ::ioctl(fd, TIOCEXCL) == 0);
+    (void)!::write(ready[1], held ? "y" : "n", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char answer = 'n';
+  (void)!::read(ready[0], &answer, 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  if (answer == 'y') return pid;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// Kills a child with SIGKILL, as a crash or `kill -9` would, and reaps it.
+inline void KillNow(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
 
 // A UUCP lock file, removed on destruction. Empty `path` when the lock folder cannot be written.
 class LockFile {
