@@ -9,6 +9,7 @@
 
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
+#include "serial/PortHolders.h"
 #include "servo/ServoCommands.h"
 #include "servo/SpeedTable.h"
 #include "ui/Fonts.h"
@@ -38,6 +39,16 @@ const std::string kPortDenied =
 
 QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A line naming the programs that hold the port, so that the user knows what to close; empty
+// when none were found.
+std::string HoldersLine(const std::string& devicePath) {
+  std::string line;
+  if (devicePath.empty()) return line;
+  for (const std::string& holder : FindPortHolders(devicePath))
+    line += (line.empty() ? "\n使用中のプログラム: " : ", ") + holder;
+  return line;
 }
 
 bool SameText(const std::string& a, const std::string& b) {
@@ -158,7 +169,9 @@ void TMAIN::CreateControls() {
   sbarPosition->setObjectName(QStringLiteral("sbarPosition"));
   sbarPosition->setGeometry(24, 152, 169, 17);
   sbarPosition->setRange(servo::kMinPosition, servo::kMaxPosition);
-  sbarPosition->setPageStep(0);
+  // A click in the trough and PgUp/PgDn move by one position, like the arrows; with a page
+  // step of 0 they would do nothing.
+  sbarPosition->setPageStep(1);
   sbarPosition->setSingleStep(1);
   sbarPosition->setValue(servo::kCentrePosition);
   sbarPosition->setFocusPolicy(Qt::StrongFocus);
@@ -396,11 +409,14 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
     // Selection and port agree: nothing usable is open.
     CommX1.Close();
     if (COM_NUM->count() > 0) COM_NUM->setCurrentIndex(0);
-    const bool denied =
-        target && portDenied &&
-        portDenied(target->devicePath.empty() ? DevicePathForPort(target->portNo)
-                                              : target->devicePath);
-    ShowMessage(denied ? kPortUnusable + "\n" + kPortDenied : kPortUnusable, kPortCaption);
+    const std::string devicePath =
+        !target                      ? std::string()
+        : target->devicePath.empty() ? DevicePathForPort(target->portNo)
+                                     : target->devicePath;
+    const bool denied = target && portDenied && portDenied(devicePath);
+    ShowMessage((denied ? kPortUnusable + "\n" + kPortDenied : kPortUnusable) +
+                    HoldersLine(devicePath),
+                kPortCaption);
     return;
   }
   ShowMessage(opened + kPortReady, kPortCaption);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <functional>
 
 #include "sim/SimHost.h"
 #include "tests/ui/UiTestSupport.h"
@@ -167,6 +168,35 @@ TEST_F(Moves, EnterSendsTwiceWhenTheBarMovesAndOnceWhenItDoesNot) {
   QTest::keyClick(m.spePos, Qt::Key_Return);  // an empty text sends nothing
   QTest::keyClick(m.spePos, Qt::Key_Up);      // nor do the arrows
   EXPECT_EQ(w->SentFrames(), 0);
+}
+
+TEST_F(Moves, TroughClicksAndPageKeysMoveByOnePosition) {
+  QScrollBar* bar = w->main->sbarPosition;
+  ASSERT_EQ(bar->value(), 7500);  // the handle in the middle
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int position;
+  };
+  const int middle = bar->height() / 2;
+  const Step steps[] = {
+      {"click right of the handle",
+       [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, {bar->width() * 3 / 4, middle}); }, 7501},
+      {"click left of the handle",
+       [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, {bar->width() / 4, middle}); }, 7500},
+      // Page up is towards the start, as on every scroll bar.
+      {"PgUp", [&] { QTest::keyClick(bar, Qt::Key_PageUp); }, 7499},
+      {"PgDn", [&] { QTest::keyClick(bar, Qt::Key_PageDown); }, 7500},
+      {"PgDn again", [&] { QTest::keyClick(bar, Qt::Key_PageDown); }, 7501},
+  };
+  for (const Step& s : steps) {
+    w->monitor->Clear();
+    s.act();
+    EXPECT_EQ(bar->value(), s.position) << s.what;
+    EXPECT_EQ(w->main->spePos->Value(), s.position) << s.what;
+    EXPECT_EQ(sim.Servo().position, s.position) << s.what;
+    EXPECT_EQ(w->SentFrames(), 2) << s.what;
+  }
 }
 
 TEST_F(Moves, DoubleClickReturnsToTheCentre) {

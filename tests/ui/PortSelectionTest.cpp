@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "sim/SimHost.h"
+#include "tests/support/OtherPrograms.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace palvek::test {
@@ -135,6 +136,19 @@ TEST_F(PortSelection, BusyOrUnopenablePortSelectsOff) {
     EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0) << item.toStdString();
     EXPECT_FALSE(w.main->CommX1.IsOpen());
   }
+}
+
+// A program that holds the port without our lock (here `cat`) is named under the message.
+TEST_F(PortSelection, APortAnotherProgramHoldsIsRefusedNamingIt) {
+  ChildProgram cat({"cat", sim.SlavePath()});
+  ASSERT_TRUE(cat.WaitUntilHolding(sim.SlavePath()));
+  Windows w(FixedPorts({{sim.SlavePath(), ""}}));
+  ChoosePort(*w.main, QString::fromStdString(sim.SlavePath()));
+  EXPECT_EQ(w.messages.Last(),
+            "選択のポートは使用できません\n使用中のプログラム: " + cat.Named("cat") + "|COM");
+  EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
+  EXPECT_FALSE(w.main->CommX1.IsOpen());
+  EXPECT_TRUE(sim.Log().empty());
 }
 
 }  // namespace
