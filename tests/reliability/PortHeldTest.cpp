@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "sim/SimHost.h"
 #include "tests/cli/ProcessRunner.h"
+#include "tests/support/OtherPrograms.h"
 
 namespace palvek {
 namespace {
@@ -82,6 +85,48 @@ TEST(PortHeld, PalvekctlRefusesItAndTheHolderKeepsWorking) {
   EXPECT_TRUE(sim.Log().empty()) << "palvekctl reached the line it was refused";
   EXPECT_EQ(holder.Probe(), "ok");
   EXPECT_EQ(holder.Probe(), "ok");
+}
+
+// A terminal program or a `cat` takes no lock, yet it takes the board's replies away. Found by
+// its open descriptor or by the UUCP lock file it wrote, it is named, and the line is left alone.
+TEST(PortHeld, AProgramWithoutOurLockIsNamedAndItsPortLeftAlone) {
+  sim::SimOptions options;
+  options.boardRate = 1250000;
+  sim::SimHost sim(options);
+  const std::string port = sim.SlavePath();
+  test::ChildProgram lockOwner({"sleep", "60"});
+  std::string lockName = port.substr(5);  // pts/N as pts_N, as several terminal programs write it
+  std::replace(lockName.begin(), lockName.end(), '/', '_');
+
+  for (const bool byLockFile : {false, true}) {
+    std::optional<test::ChildProgram> cat;
+    std::optional<test::LockFile> lock;
+    std::string holder;
+    if (byLockFile) {
+      lock.emplace(lockName, test::LockText(lockOwner.Pid()));
+      if (lock->path.empty()) GTEST_SKIP() << "/run/lock cannot be written here";
+      holder = "sleep (pid " + std::to_string(lockOwner.Pid()) + ", lock file " + lock->path + ")";
+    } else {
+      cat.emplace(std::vector<std::string>{"cat", port});
+      ASSERT_TRUE(cat->WaitUntilHolding(port));
+      holder = cat->Named("cat");
+    }
+    sim.ClearLog();
+    test::ProcessOptions env;
+    env.env = {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "C.UTF-8"}};
+    const test::ProcessResult text = test::RunProcess({PALVEKCTL_PATH, "read", "--port", port}, env);
+    EXPECT_EQ(text.status, 3) << holder << ": " << text.err;
+    EXPECT_NE(text.err.find("in use by another program (" + holder + ")"), std::string::npos)
+        << text.err;
+    const test::ProcessResult json =
+        test::RunProcess({PALVEKCTL_PATH, "read", "--port", port, "--json"}, env);
+    EXPECT_EQ(json.status, 3) << holder;
+    EXPECT_NE(json.out.find("\"reason\": \"port_busy\""), std::string::npos) << json.out;
+    EXPECT_TRUE(sim.Log().empty()) << holder << ": palvekctl reached the line";
+    if (lock) {
+      EXPECT_EQ(lock->Content(), test::LockText(lockOwner.Pid())) << "the lock file was touched";
+    }
+  }
 }
 
 }  // namespace
