@@ -140,7 +140,10 @@ TEST_F(PtyTest, TheOwnControllingTerminalIsRefused) {
     const int terminal = open(slavePath.c_str(), O_RDWR);  // no O_NOCTTY: it becomes ours
     pid_t session = 0;
     if (terminal < 0 || ioctl(terminal, TIOCGSID, &session) != 0) _exit(2);
-    _exit(DefaultDeviceOpener()(slavePath) == nullptr ? 0 : 1);
+    // By its name and through /dev/tty.
+    const bool refused = DefaultDeviceOpener()(slavePath) == nullptr &&
+                         DefaultDeviceOpener()("/dev/tty") == nullptr;
+    _exit(refused ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
