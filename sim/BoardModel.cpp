@@ -70,6 +70,7 @@ BoardResult BoardModel::Execute(const Bytes& frame, ServoState& servo, FaultTabl
     result = MemoryRead(payload);
   } else {
     result = ServoSend(payload, servo, faults, timing);
+    if (f.blindAcknowledge) result.frame = Reply(kServoSend, {kAck});
   }
   if (!result.reply) return result;
 

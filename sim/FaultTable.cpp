@@ -47,6 +47,7 @@ BoardFaults FaultTable::TakeBoard(int command) {
         hit.lateReply |= f == Fault::LateReply;
         hit.nonAcknowledge |= f == Fault::NonAcknowledge;
         hit.vanish |= f == Fault::Vanish;
+        hit.blindAcknowledge |= f == Fault::BlindAcknowledge;
       });
   return hit;
 }

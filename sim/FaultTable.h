@@ -17,6 +17,7 @@ struct BoardFaults {
   bool lateReply = false;
   bool nonAcknowledge = false;
   bool vanish = false;
+  bool blindAcknowledge = false;
 };
 
 class FaultTable {

@@ -26,6 +26,7 @@ enum class Fault {
   ServoOtherSpeed,  // the servo listens at another bus speed than its own
   PartialRom,       // the servo stops half-way through a ROM read answer
   Vanish,           // the board disappears when the command arrives (master closed)
+  BlindAcknowledge,  // the board acknowledges a servo-port send that no servo answered
 };
 
 inline constexpr std::size_t kRomSize = 58;

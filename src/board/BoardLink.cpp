@@ -1,8 +1,11 @@
 #include "board/BoardLink.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "board/Frame.h"
+#include "board/ReceiveTimeout.h"
 #include "board/ScopedFlag.h"
 
 namespace palvek {
@@ -16,7 +19,39 @@ void PutAddress(Bytes& bytes, int address) {
   bytes.push_back(static_cast<std::uint8_t>((address >> 8) & 0xFF));
 }
 
+// The board command a frame carries, which byte 1 of its reply echoes; -1 for none known.
+int CommandOf(const Bytes& frame) {
+  if (frame.size() < 3) return -1;
+  if (frame[1] == board::kServoSendCommand) return frame[1];
+  if (frame[1] == 0x00 && frame.size() >= 4 &&
+      (frame[2] == board::kMemWriteCommand || frame[2] == board::kMemReadCommand))
+    return frame[2];
+  return -1;
+}
+
+// How long the line must stay silent after a short reply before the next frame goes out: the
+// time a USB adapter may hold received data, and a little over two replies' worth of bytes.
+constexpr int kAdapterHoldMs = 20;
+constexpr int kQuietCharacters = 32;
+constexpr int kBitsPerCharacter = 12;  // start, 8 data, parity, 2 stop
+
+int QuietPeriodMs(int rate) {
+  if (rate <= 0) return kAdapterHoldMs;
+  const long long bits = static_cast<long long>(kQuietCharacters) * kBitsPerCharacter * 1000;
+  return kAdapterHoldMs + static_cast<int>((bits + rate - 1) / rate);
+}
+
 }  // namespace
+
+std::vector<int> board::ProbeOrder(int knownRate) {
+  std::vector<int> order;
+  if (std::find(std::begin(kProbeRates), std::end(kProbeRates), knownRate) !=
+      std::end(kProbeRates))
+    order.push_back(knownRate);
+  for (int rate : kProbeRates)
+    if (rate != knownRate) order.push_back(rate);
+  return order;
+}
 
 BoardLink::BoardLink(TCommX& comm, UiThread& ui, MonitorSink& monitor)
     : comm_(comm), ui_(ui), monitor_(monitor) {}
@@ -40,7 +75,8 @@ bool BoardLink::Transact(Bytes& frame, int& expected) {
     return false;
   }
   ScopedFlag busy(busy_);
-  if (unsettled_) Settle();
+  const int command = CommandOf(frame);
+  if (unsettled_) Settle(command, expected);
 
   monitor_.AppendLine(">" + HexText(frame));
   // The one pump of a transaction comes before the frame goes out, not between writing and
@@ -53,32 +89,77 @@ bool BoardLink::Transact(Bytes& frame, int& expected) {
   if (expected == 0) return true;
 
   std::array<std::uint8_t, kReplyBuffer> buffer{};
-  const int received = comm_.Read(buffer.data(), expected);
+  int received = comm_.Read(buffer.data(), expected);
   frame.clear();
   if (received > 0) frame.assign(buffer.begin(), buffer.begin() + received);
-  const bool ok = received == expected && CheckFrame(frame);
+  // Byte 1 of a reply echoes the command: a late reply to another command, whole and with a
+  // good checksum, must not pass for this one's. It is shown, and this reply is read once more.
+  const auto echoed = [&] {
+    return command < 0 || expected < 2 || (received >= 2 && frame[1] == command);
+  };
+  if (received == expected && CheckFrame(frame) && !echoed()) {
+    monitor_.AppendLine("<" + HexText(frame));
+    received = comm_.Read(buffer.data(), expected);
+    frame.clear();
+    if (received > 0) frame.assign(buffer.begin(), buffer.begin() + received);
+  }
+  // -1 from a port that is still open: the device itself failed, not the board.
+  if (received < 0 && comm_.IsOpen()) lostHandle_ = comm_.Handle();
+  const bool ok = received == expected && CheckFrame(frame) && echoed();
   monitor_.AppendLine("<" + HexText(frame));
-  if (!ok) frame.clear();
-  unsettled_ = received >= 0 && received < expected;
+  if (ok) {
+    Remember(comm_.BitRate());
+  } else {
+    frame.clear();
+    // The reply it was waiting for may still come, whole or in part.
+    if (received >= 0) unsettled_ = ShortReply{comm_.BitRate(), command, expected};
+  }
   expected = received;
   return ok;
 }
 
-void BoardLink::Settle() {
-  // A reply that missed its timeout arrives after the next transaction's purge, and with the
-  // right length and a valid checksum it would pass for that transaction's reply, and every
-  // reply after it for the one before. So after a short reply the line is used again only once
-  // the board has been silent for a whole receive timeout; what arrives meanwhile is shown and
-  // dropped. A board that never falls silent is given up on after a few rounds: the purge of the
-  // next transaction still clears what is waiting.
-  constexpr int kMaxRounds = 8;
+void BoardLink::Settle(int command, int expected) {
+  // What arrives now is shown and dropped, until the line has been quiet for a while. A late
+  // reply to a different command or at a different line rate cannot pass for the next reply
+  // (its echo, length or framing gives it away), so a short quiet period at the line's rate is
+  // enough. A late reply that the next one could be taken for, same command and length at the
+  // same rate, is waited for a whole receive timeout. Either way the whole settle is bounded by
+  // about one receive timeout, so a line that never falls silent is given up on: the next
+  // transaction's purge still clears what is waiting, and its checks do the rest.
+  const ShortReply last = *unsettled_;
+  const int rate = comm_.BitRate();
+  const bool confusable = last.rate == rate && last.command == command && last.length == expected;
+  Drain(confusable);
+}
+
+void BoardLink::Drain(bool wholeTimeout) {
+  unsettled_.reset();
+  const int rate = comm_.BitRate();
+  const int timeout = comm_.TimeOutReceive();
+  const int quiet = wholeTimeout ? timeout : std::min(QuietPeriodMs(rate), timeout);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout, quiet));
+  ReceiveTimeoutScope scope(comm_, quiet);
   std::array<std::uint8_t, kReplyBuffer> buffer{};
-  for (int round = 0; round < kMaxRounds; ++round) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    if (left < quiet) comm_.SetTimeOutReceive(static_cast<int>(left));
     const int received = comm_.Read(buffer.data(), kReplyBuffer);
     if (received <= 0) break;
     monitor_.AppendLine("<" + HexText(Bytes(buffer.begin(), buffer.begin() + received)));
   }
-  unsettled_ = false;
+  scope.Restore();
+}
+
+void BoardLink::Remember(int rate) {
+  knownHandle_ = comm_.Handle();
+  knownRate_ = rate;
+}
+
+int BoardLink::KnownRate() const {
+  return comm_.IsOpen() && comm_.Handle() == knownHandle_ ? knownRate_ : 0;
 }
 
 bool BoardLink::MemWrite(Bytes& data, int address) {
@@ -91,7 +172,12 @@ bool BoardLink::MemWrite(Bytes& data, int address) {
   data = std::move(payload);
   BuildFrame(data);
   int expected = 4;
-  return Transact(data, expected) && CheckFrame(data);
+  if (!Transact(data, expected)) return false;
+  if (data[2] == board::kRefusal) {
+    data.clear();
+    return false;
+  }
+  return true;
 }
 
 bool BoardLink::MemRead(Bytes& reply, int address, int count) {
@@ -102,7 +188,7 @@ bool BoardLink::MemRead(Bytes& reply, int address, int count) {
   reply.push_back(static_cast<std::uint8_t>(count));
   BuildFrame(reply);
   int expected = count + 3;
-  return Transact(reply, expected) && CheckFrame(reply);
+  return Transact(reply, expected);
 }
 
 bool BoardLink::SendToServo(int count) {
@@ -111,24 +197,40 @@ bool BoardLink::SendToServo(int count) {
   PutAddress(frame, board::kReplyArea);
   BuildFrame(frame);
   int expected = 4;
-  return Transact(frame, expected) && frame[2] == board::kAcknowledge && CheckFrame(frame);
+  return Transact(frame, expected) && frame[2] == board::kAcknowledge;
+}
+
+bool BoardLink::Probe(const std::vector<int>& order) {
+  for (int rate : order) {
+    comm_.SetBitRate(rate);
+    Bytes probe;
+    if (MemRead(probe, board::kConfigAddress, 2)) return true;
+  }
+  return false;
 }
 
 bool BoardLink::InitBoard() {
-  bool found = false;
-  for (int rate : board::kProbeRates) {
-    comm_.SetBitRate(rate);
-    Bytes probe;
-    if (MemRead(probe, board::kConfigAddress, 2)) {
-      found = true;
-      break;
-    }
+  const std::vector<int> order = board::ProbeOrder(KnownRate());
+  ReceiveTimeoutScope quick(comm_, std::min(board::kQuickProbeTimeout, comm_.TimeOutReceive()));
+  bool found = Probe(order);
+  quick.Restore();
+  // A board slower than the quick round allows (a busy board, a slow adapter) is still found;
+  // a silent one costs no more than it would with full timeouts alone. The quick round's late
+  // replies are let through first: at the rate they were asked at, they would otherwise arrive
+  // on top of the full round's own.
+  if (!found) {
+    Drain(true);
+    found = Probe(order);
   }
-  if (!found) return false;
-  Bytes config(12, 0x00);
-  config[0] = 0x80;
-  const bool written = MemWrite(config, board::kConfigAddress);
-  comm_.SetBitRate(board::kWorkRate);
+  bool written = false;
+  if (found) {
+    Bytes config(12, 0x00);
+    config[0] = 0x80;
+    written = MemWrite(config, board::kConfigAddress);
+  }
+  if (comm_.BitRate() != board::kWorkRate) comm_.SetBitRate(board::kWorkRate);
+  // The configuration moves the board to the rate of normal work once it has replied.
+  if (written) Remember(board::kWorkRate);
   return written;
 }
 

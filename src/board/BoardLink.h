@@ -1,13 +1,15 @@
 // The link to the controller board: one command-and-reply transaction at a time, logged to the
 // traffic monitor, and the board's three memory commands and its start-up built on it.
 //
-// Threads: everything here runs on the UI thread. The one piece of state, busy_, is owned by
-// that thread and needs no lock; it exists because handlers can run inside the wait of a
-// transaction (the message pump) and might try to start another one.
+// Threads: everything here runs on the UI thread, which owns all the state below; no lock is
+// needed. busy_ exists because handlers can run inside the wait of a transaction (the message
+// pump) and might try to start another one.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "board/MonitorSink.h"
 #include "serial/Bytes.h"
@@ -27,7 +29,21 @@ inline constexpr int kReplyArea = 0x0400;    // the servo's answer as the board 
 inline constexpr int kProbeRates[] = {115200, 625000, 1250000};
 inline constexpr int kWorkRate = 1250000;
 
+// Commands, as byte 1 of every reply echoes them.
+inline constexpr std::uint8_t kMemWriteCommand = 0x02;
+inline constexpr std::uint8_t kMemReadCommand = 0x20;
+inline constexpr std::uint8_t kServoSendCommand = 0x0E;
+
 inline constexpr std::uint8_t kAcknowledge = 0x06;
+inline constexpr std::uint8_t kRefusal = 0x15;
+
+// A board at the probed rate answers a probe within a few milliseconds, a USB adapter holding
+// its data for 16 ms included; the first round of probes waits this long (ms) at each rate.
+inline constexpr int kQuickProbeTimeout = 100;
+
+// The order InitBoard probes in: the rate the board last answered at (0: none known), then the
+// rest of kProbeRates in their own order.
+std::vector<int> ProbeOrder(int knownRate);
 }  // namespace board
 
 class BoardLink {
@@ -47,18 +63,30 @@ class BoardLink {
   // fails at once without touching the line.
   bool Transact(Bytes& frame, int& expected);
 
-  // data: the bytes to store at address; on return the board's 4-byte reply, or empty.
+  // data: the bytes to store at address; on return the board's 4-byte reply, or empty. A reply
+  // that refuses the write (0x15 in its status place) is a failure: nothing was stored.
   bool MemWrite(Bytes& data, int address);
   // reply: the whole reply frame (data from byte 2 on), or empty on failure. count 1..252.
   bool MemRead(Bytes& reply, int address, int count);
   // Has the board send `count` bytes of its command area out of the servo port.
   bool SendToServo(int count);
   // Finds the board's line rate, writes its start-up configuration and leaves the line at the
-  // rate of normal work. ECommError from a refused rate passes to the caller.
+  // rate of normal work. The rate the board last answered at is probed first, each rate first
+  // with a quick timeout and, only when none answers, again with the full one. ECommError from a
+  // refused rate passes to the caller.
   bool InitBoard();
+
+  // The line rate at which the board last answered on the port as it is open now; 0 when it
+  // has not answered since the port was opened.
+  int KnownRate() const;
 
   // A transaction is on the link right now.
   bool Busy() const { return busy_; }
+  // The port's device failed while open (an adapter unplugged, a board switched off): a read
+  // could not be made at all. Stays so until the port is opened again.
+  bool LineLost() const {
+    return lostHandle_ != TCommX::kInvalidHandle && lostHandle_ == comm_.Handle();
+  }
 
   TCommX& Comm() { return comm_; }
   MonitorSink& Monitor() { return monitor_; }
@@ -67,11 +95,23 @@ class BoardLink {
   TCommX& comm_;
   UiThread& ui_;
   MonitorSink& monitor_;
-  bool busy_ = false;  // UI thread only
-  // A reply came short: the rest, or the whole reply late, may still be on its way. UI thread only.
-  bool unsettled_ = false;
+  bool busy_ = false;
+  // A reply that did not come whole: the rest of it, or all of it late, may still be on its way.
+  struct ShortReply {
+    int rate;
+    int command;  // what the reply was to echo; -1 for a frame with no known command
+    int length;
+  };
+  std::optional<ShortReply> unsettled_;
+  // The rate of the last good reply, and the port opening it belongs to (TCommX::Handle).
+  std::uint32_t knownHandle_ = TCommX::kInvalidHandle;
+  int knownRate_ = 0;
+  std::uint32_t lostHandle_ = TCommX::kInvalidHandle;  // the opening whose device failed
 
-  void Settle();
+  void Settle(int command, int expected);
+  void Drain(bool wholeTimeout);
+  void Remember(int rate);
+  bool Probe(const std::vector<int>& order);
 };
 
 }  // namespace palvek

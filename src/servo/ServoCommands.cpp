@@ -77,7 +77,7 @@ bool ServoCommands::SetBusSpeed(int speedIndex) {
 }
 
 bool ServoCommands::ClearBusReply() {
-  return FillBusReply(0xFF);
+  return FillBusReply(servo::kClearFill);
 }
 
 bool ServoCommands::FillBusReply(std::uint8_t fill) {

@@ -16,7 +16,10 @@ inline constexpr int kRomSize = 58;  // the servo's ROM image
 // Speed field inside the ROM image: high and low four bits of the ROM speed code.
 inline constexpr int kRomSpeedHigh = 26;
 inline constexpr int kRomSpeedLow = 27;
-inline constexpr int kClearSize = 128;  // bytes of the reply area set to 0xFF
+inline constexpr int kClearSize = 128;  // bytes of the reply area that a fill sets
+// The reply area's usual fill, and the other one that tells fill from a servo's answer.
+inline constexpr std::uint8_t kClearFill = 0xFF;
+inline constexpr std::uint8_t kSecondFill = 0x00;
 
 // Lengths of the placed commands, the counts SendToServo is given.
 inline constexpr int kIdCommandSize = 4;

@@ -42,6 +42,7 @@ const std::string kBusy = "別の通信が実行中です";
 
 // The image as the servo sent it is 58 bytes of the 63-byte fetch frame: the frame's size
 // byte, its one status byte and the first two reply-area bytes lead, the checksum trails.
+constexpr std::size_t kReplyDataOffset = 2;
 constexpr std::size_t kImageOffset = 4;
 constexpr std::size_t kRomFetchCount = 60;
 
@@ -62,34 +63,82 @@ ServoOperations::ServoOperations(TCommX& comm, UiThread& ui, MonitorSink& monito
       board_(comm, ui, monitor),
       commands_(board_) {}
 
+std::vector<int> SpeedSearchOrder(int knownSpeed) {
+  std::vector<int> order;
+  if (ValidSpeedIndex(knownSpeed)) order.push_back(knownSpeed);
+  for (int speed = 0; speed < kSpeedCount; ++speed)
+    if (speed != knownSpeed) order.push_back(speed);
+  return order;
+}
+
+int ServoOperations::KnownSpeed() const {
+  return comm_.IsOpen() && comm_.Handle() == knownHandle_ ? knownSpeed_ : -1;
+}
+
+void ServoOperations::ExpectSpeed(int speedIndex) {
+  knownHandle_ = comm_.Handle();
+  knownSpeed_ = ValidSpeedIndex(speedIndex) ? speedIndex : -1;
+}
+
+ServoOperations::Try ServoOperations::AskId(std::uint8_t fill, std::uint8_t& answer) {
+  ReportStep(progress_, monitor_, kStepClear);
+  if (!commands_.FillBusReply(fill)) return Try::Abort;
+  comm_.SetTimeOutReceive(kSlowTimeout);
+  ReportStep(progress_, monitor_, kStepSendIdRead);
+  if (!board_.SendToServo(servo::kIdCommandSize)) return Try::Missed;
+  comm_.SetTimeOutReceive(kNormalTimeout);
+  ReportStep(progress_, monitor_, kStepFetch);
+  Bytes reply;
+  if (!board_.MemRead(reply, board::kReplyArea, 1)) return Try::Missed;
+  answer = reply[2];
+  return Try::Found;
+}
+
+ServoOperations::Try ServoOperations::TryIdRead(int speedIndex, int& id) {
+  ReportStep(progress_, monitor_, kStepBusSpeed + std::string(SpeedNames[speedIndex]));
+  if (!commands_.SetBusSpeed(speedIndex)) return Try::Abort;
+  std::uint8_t answer = 0;
+  const Try first = AskId(servo::kClearFill, answer);
+  if (first != Try::Found) return first;
+  if (answer == servo::kClearFill) {
+    // A board that acknowledges the send although no servo answered leaves the fill in place,
+    // and the fill reads as ID 31. Asked again over another fill, only a real ID 31 answers
+    // the same.
+    std::uint8_t again = 0;
+    const Try second = AskId(servo::kSecondFill, again);
+    if (second != Try::Found) return second;
+    if (again != answer) return Try::Missed;
+  }
+  id = answer & 0x1F;
+  return Try::Found;
+}
+
 bool ServoOperations::ReadServo(int& id, int& speedIndex) {
   speedIndex = -1;
   id = -1;
   ReportStep(progress_, monitor_, kStepPlaceIdRead);
   if (!commands_.PlaceIdRead()) return false;
-  for (int speed = 0; speed < kSpeedCount; ++speed) {
-    ReportStep(progress_, monitor_, kStepBusSpeed + std::string(SpeedNames[speed]));
-    if (!commands_.SetBusSpeed(speed)) return false;
-    ReportStep(progress_, monitor_, kStepClear);
-    if (!commands_.ClearBusReply()) return false;
-    comm_.SetTimeOutReceive(kSlowTimeout);
-    ReportStep(progress_, monitor_, kStepSendIdRead);
-    if (!board_.SendToServo(servo::kIdCommandSize)) continue;
-    comm_.SetTimeOutReceive(kNormalTimeout);
-    ReportStep(progress_, monitor_, kStepFetch);
-    Bytes reply;
-    if (!board_.MemRead(reply, board::kReplyArea, 1)) continue;
-    id = reply[2] & 0x1F;
+  for (const int speed : SpeedSearchOrder(KnownSpeed())) {
+    int found = -1;
+    const Try outcome = TryIdRead(speed, found);
+    if (outcome == Try::Abort) return false;
+    if (outcome == Try::Missed) continue;
+    id = found;
     speedIndex = speed;
+    ExpectSpeed(speed);
     return true;
   }
   return false;
 }
 
-bool ServoOperations::FetchRomImage(Bytes& image) {
+bool ServoOperations::FetchRomImage(Bytes& image, int id) {
   ReportStep(progress_, monitor_, kStepFetch);
   Bytes reply;
   if (!board_.MemRead(reply, board::kReplyArea, static_cast<int>(kRomFetchCount))) return false;
+  // The answer starts with the ROM read command as it went out on the bus: anything else there
+  // is not this servo's answer to it.
+  const Bytes header = servo::RomReadCommand(id);
+  if (!std::equal(header.begin(), header.end(), reply.begin() + kReplyDataOffset)) return false;
   image.assign(reply.begin() + kImageOffset, reply.end() - 1);
   return true;
 }
@@ -101,12 +150,12 @@ bool ServoOperations::ReadRomImage(Bytes& image, int id) {
   Bytes overFill;
   ReportStep(progress_, monitor_, kStepPlaceRomRead);
   if (!commands_.PlaceRomRead(id)) return false;
-  for (const std::uint8_t fill : {std::uint8_t{0xFF}, std::uint8_t{0x00}}) {
+  for (const std::uint8_t fill : {servo::kClearFill, servo::kSecondFill}) {
     ReportStep(progress_, monitor_, kStepClear);
     if (!commands_.FillBusReply(fill)) return false;
     ReportStep(progress_, monitor_, kStepSendRomRead);
     if (!board_.SendToServo(servo::kRomReadSize)) return false;
-    if (!FetchRomImage(fill == 0xFF ? image : overFill)) return false;
+    if (!FetchRomImage(fill == servo::kClearFill ? image : overFill, id)) return false;
   }
   if (image != overFill) {
     monitor_.AppendLine(kNoRomImage);
@@ -134,6 +183,7 @@ bool ServoOperations::WriteServo(int newId, int newSpeedIndex) {
   comm_.SetTimeOutReceive(kSlowTimeout);
   ReportStep(progress_, monitor_, kStepSendRomWrite + std::string(SpeedNames[newSpeedIndex]));
   if (!board_.SendToServo(servo::kRomWriteSize)) return false;
+  ExpectSpeed(newSpeedIndex);  // the servo listens at its new speed from now on
   comm_.SetTimeOutReceive(kNormalTimeout);
   return true;
 }
@@ -171,6 +221,7 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
     if (!result.ok) {
       result.id = -1;
       result.speedIndex = -1;
+      result.lineLost = board_.LineLost();
     }
     const std::string& outcome = result.ok ? sequence.ok : sequence.failed;
     progress_.HideProgress();

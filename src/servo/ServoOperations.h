@@ -1,8 +1,8 @@
 // The servo operations from button to message box, less the widgets: the read and write
 // sequences with their pauses, progress and monitor lines, and sending a position.
 //
-// Threads: UI thread only. The state below (sequenceRunning_, moving_, pendingMove_) is owned by
-// that thread and needs no lock; it exists because handlers run inside the waits of a
+// Threads: UI thread only. The state below is owned by that thread and needs no lock.
+// sequenceRunning_, moving_ and pendingMove_ exist because handlers run inside the waits of a
 // transaction, and a position change arriving there must neither interleave with the
 // transaction on the link nor be lost.
 #pragma once
@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/BoardLink.h"
 #include "board/MonitorSink.h"
@@ -26,6 +27,7 @@ struct OperationResult {
   int id = -1;          // a read: the ID found
   int speedIndex = -1;  // a read: the speed index found
   std::string error;    // the serial component's message, when its error ended the operation
+  bool lineLost = false;  // the port's device failed during the operation
 };
 
 // Receive timeouts the sequences set (ms): around the slow servo steps, and afterwards.
@@ -45,6 +47,7 @@ class ServoOperations {
   ServoCommands& Commands() { return commands_; }
 
   // Finds the servo at one of the three bus speeds; id and speedIndex are -1 when none answers.
+  // The speed the servo last answered at or was written to is tried first.
   bool ReadServo(int& id, int& speedIndex);
   // Gives the servo found by ReadServo the new ID and writes the new speed into its ROM.
   bool WriteServo(int newId, int newSpeedIndex);
@@ -60,6 +63,11 @@ class ServoOperations {
   // free. The caller decides whether the port is open.
   void MovePosition(int id, int position);
 
+  // The bus speed at which the servo last answered or was written on the port as it is open
+  // now, or -1. ExpectSpeed sets it from outside (a user's hint): a wrong one costs one miss.
+  int KnownSpeed() const;
+  void ExpectSpeed(int speedIndex);
+
  private:
   struct Move {
     int id;
@@ -69,8 +77,11 @@ class ServoOperations {
   // What a read and a write share: the front end's points, the indicator, the outcome.
   OperationResult RunSequence(const Sequence& sequence,
                               const std::function<bool(OperationResult&)>& body);
+  enum class Try { Found, Missed, Abort };
+  Try TryIdRead(int speedIndex, int& id);
+  Try AskId(std::uint8_t fill, std::uint8_t& answer);
   bool FinishWrite(int newSpeedIndex);
-  bool FetchRomImage(Bytes& image);
+  bool FetchRomImage(Bytes& image, int id);
   bool ReadRomImage(Bytes& image, int id);
   void SendPosition(const Move& move);
   void SendPendingMoves();
@@ -85,7 +96,13 @@ class ServoOperations {
   bool sequenceRunning_ = false;     // UI thread only
   bool moving_ = false;              // UI thread only
   std::optional<Move> pendingMove_;  // UI thread only: the latest position not yet sent
+  // The servo's last known bus speed, and the port opening it belongs to (TCommX::Handle).
+  std::uint32_t knownHandle_ = TCommX::kInvalidHandle;
+  int knownSpeed_ = -1;
 };
+
+// The order the speeds are tried in: the known one (-1: none), then the rest in table order.
+std::vector<int> SpeedSearchOrder(int knownSpeed);
 
 // One announced step: the bar plus one with text on its label, and the label's text as it then
 // reads appended to the monitor.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "board/BoardLink.h"
+#include "serial/PlainUiThread.h"
+#include "serial/fake/FakeCommDevice.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SimLink.h"
 
@@ -141,12 +144,67 @@ TEST_F(BoardLinkTest, MemoryCommands) {
   EXPECT_EQ(monitor.lines.front(), "> 09 0E 00 04 00 03 00 04 22");
 }
 
-TEST_F(BoardLinkTest, SendNeedsTheAcknowledge) {
-  // The same complete, well-summed reply satisfies a memory write but not a send.
+TEST_F(BoardLinkTest, ARefusalFailsTheCommand) {
+  // A refused memory write stored nothing; taken for success, a refused fill of the reply area
+  // once let a write send the servo bytes it never sent.
   link.sim.SetFault(Fault::NonAcknowledge);
-  Bytes data{0x00};
-  EXPECT_TRUE(board.MemWrite(data, 0x0001));
+  Bytes data{0x40};
+  EXPECT_FALSE(board.MemWrite(data, 0x0001));
+  EXPECT_TRUE(data.empty());
+  EXPECT_NE(link.sim.Memory(0x0001), 0x40);
   EXPECT_FALSE(board.SendToServo(4));
+}
+
+// A reply that missed its timeout must never pass for a later command's, even when the line is
+// used again after only a short quiet period.
+TEST_F(BoardLinkTest, ALateReplyIsNeverTakenForAnotherCommandsReply) {
+  Bytes data{board::kAcknowledge};
+  ASSERT_TRUE(board.MemWrite(data, 0x0400));
+  link.sim.SetFault(Fault::LateReply, kMemRead, 1);
+  Bytes reply;
+  // Its late reply, 04 20 06 2A, holds 0x06 where a servo-port send's acknowledge stands.
+  EXPECT_FALSE(board.MemRead(reply, 0x0400, 1));
+  link.sim.SetFault(Fault::ServoAbsent);  // the board refuses the send
+  EXPECT_FALSE(board.SendToServo(4));
+  // Another command's late reply is shown and passed over.
+  link.sim.ClearFaults();
+  link.sim.SetFault(Fault::LateReply, kMemRead, 1);
+  EXPECT_FALSE(board.MemRead(reply, 0x0400, 1));
+  data = {0x11};
+  EXPECT_TRUE(board.MemWrite(data, 0x0500));
+  EXPECT_EQ(link.sim.Memory(0x0500), 0x11);
+}
+
+TEST(BoardSettle, ANoisyLineIsGivenUpOnWithinAboutOneReceiveTimeout) {
+  FakePorts ports;
+  const auto line = ports.Line("/fake/noisy");
+  PlainUiThread ui;
+  TCommX comm(ui, ports.Opener());
+  comm.SetDevicePath("/fake/noisy");
+  comm.SetTimeOutReceive(2100);  // as a write leaves it
+  comm.Open();
+  test::RecordingMonitor monitor;
+  BoardLink board{comm, ui, monitor};
+  std::atomic<bool> stop{false};
+  // A stray byte every 10 ms, and never a reply.
+  std::thread noise([&] {
+    while (!stop) {
+      line->Send({0x00});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  Bytes reply;
+  EXPECT_FALSE(board.MemRead(reply, 0x0400, 60));  // a short reply: the line must settle
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(board.MemRead(reply, 0x0400, 60));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  stop = true;
+  noise.join();
+  // Settle and transaction each end within one receive timeout; eight settle rounds of the
+  // timeout each, as a line that never falls silent once cost, would take 17 s.
+  EXPECT_LT(seconds, 2 * 2.1 + 1.0);
+  comm.Close();
 }
 
 TEST_F(BoardLinkTest, FailuresLeaveTheStringEmpty) {
@@ -191,7 +249,11 @@ TEST(BoardInit, FailuresStillEndAtTheWorkRate) {
     BoardLink board{link.comm, link.ui, monitor};
     EXPECT_FALSE(board.InitBoard());
     EXPECT_EQ(link.comm.BitRate(), 1250000);
-    EXPECT_EQ(monitor.FrameLines('>').size(), 3u);
+    // A quick round, then one at the full timeout, each in the fixed order.
+    const auto frames = link.HostFrames();
+    ASSERT_EQ(frames.size(), 6u);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      EXPECT_EQ(frames[i].lineRate, board::kProbeRates[i % 3]);
   }
   {
     SCOPED_TRACE("configuration write fails");
@@ -202,6 +264,7 @@ TEST(BoardInit, FailuresStillEndAtTheWorkRate) {
     EXPECT_FALSE(board.InitBoard());
     EXPECT_EQ(link.comm.BitRate(), 1250000);
     EXPECT_EQ(monitor.FrameLines('>').size(), 3u);  // two probes and the configuration
+    EXPECT_EQ(board.KnownRate(), 625000) << "the board answered, but it was not configured";
   }
   {
     SCOPED_TRACE("port closed");
@@ -212,6 +275,65 @@ TEST(BoardInit, FailuresStillEndAtTheWorkRate) {
     EXPECT_FALSE(board.InitBoard());
     EXPECT_EQ(link.comm.BitRate(), 1250000);
   }
+}
+
+TEST(BoardInit, ProbeOrderPutsTheKnownRateFirst) {
+  using V = std::vector<int>;
+  EXPECT_EQ(board::ProbeOrder(0), (V{115200, 625000, 1250000}));
+  EXPECT_EQ(board::ProbeOrder(1250000), (V{1250000, 115200, 625000}));
+  EXPECT_EQ(board::ProbeOrder(625000), (V{625000, 115200, 1250000}));
+  EXPECT_EQ(board::ProbeOrder(9600), (V{115200, 625000, 1250000}));  // not a rate it probes
+}
+
+TEST(BoardInit, TheRateTheBoardLastAnsweredAtComesFirst) {
+  test::SimLink link{BoardAt(115200)};
+  test::RecordingMonitor monitor;
+  BoardLink board{link.comm, link.ui, monitor};
+  ASSERT_TRUE(board.InitBoard());
+  EXPECT_EQ(board.KnownRate(), 1250000);
+
+  link.sim.ClearLog();
+  ASSERT_TRUE(board.InitBoard());
+  auto frames = link.HostFrames();
+  ASSERT_EQ(frames.size(), 2u) << "one probe and the configuration";
+  EXPECT_EQ(frames[0].lineRate, 1250000);
+
+  {
+    SCOPED_TRACE("the board was power-cycled: back at its power-up rate");
+    link.sim.SetBoardRate(115200);
+    link.sim.ClearLog();
+    ASSERT_TRUE(board.InitBoard());
+    frames = link.HostFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].lineRate, 1250000);
+    EXPECT_EQ(frames[1].lineRate, 115200);
+  }
+  {
+    SCOPED_TRACE("reopening the port forgets the rate");
+    link.comm.Close();
+    link.comm.Open();
+    EXPECT_EQ(board.KnownRate(), 0);
+    link.sim.ClearLog();
+    ASSERT_TRUE(board.InitBoard());
+    frames = link.HostFrames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0].lineRate, 115200);
+  }
+}
+
+TEST(BoardInit, ABoardSlowerThanTheQuickRoundIsStillFound) {
+  sim::SimOptions options = BoardAt(625000);
+  options.lateReplyMs = 250;  // past the quick round's wait, within the full timeout
+  test::SimLink link{options};
+  link.sim.SetFault(Fault::LateReply, kMemRead);
+  test::RecordingMonitor monitor;
+  BoardLink board{link.comm, link.ui, monitor};
+  EXPECT_TRUE(board.InitBoard());
+  EXPECT_EQ(link.comm.TimeOutReceive(), 500) << "the operation's own timeout is back";
+  const auto frames = link.HostFrames();
+  ASSERT_EQ(frames.size(), 6u) << "three quick probes, two full ones and the configuration";
+  EXPECT_EQ(frames[4].lineRate, 625000);
+  EXPECT_EQ(frames[5].lineRate, 625000);
 }
 
 }  // namespace

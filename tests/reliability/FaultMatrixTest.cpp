@@ -25,10 +25,9 @@ enum class Op { Read, Write, Move };
 
 // One transaction of an operation as the board sees it: its place in the operation's order,
 // its command, the receive timeout it runs with, whether its failure fails the operation, and
-// whether the board's refusal (0x15 in the status place) does. A refused memory write looks like
-// success, since its status byte is not looked at, yet nothing was stored: that matters only
-// where the stored bytes are needed later. A refused one-byte memory read is a whole reply whose
-// data byte is 0x15.
+// whether the board's refusal (0x15 in the status place) does. A refused memory write or send
+// fails like any other failed transaction. A refused one-byte memory read is a whole reply
+// whose data byte is 0x15, which nothing can tell from a servo's answer.
 struct Position {
   const char* name;
   int index;  // 1-based among the operation's transactions
@@ -38,32 +37,33 @@ struct Position {
   bool refusalFails;
 };
 
-// A read of a servo found at its first speed; a write keeps going from there.
+// A read of a servo found at its first speed; a write keeps going from there. A failed probe
+// is not critical on its own: a round at the full timeout follows the quick one.
 constexpr Position kReadPositions[] = {
-    {"Probe", 1, kMemRead, 500, true, true},
+    {"Probe", 1, kMemRead, 100, false, true},
     {"Config", 2, kMemWrite, 500, true, true},  // the board stays at its slow rate
     {"PlaceIdRead", 3, kMemWrite, 500, true, true},
-    {"BusSpeed", 4, kMemWrite, 500, true, false},  // the configuration already set 115.2k
-    {"ClearReply", 5, kMemWrite, 500, true, false},
+    {"BusSpeed", 4, kMemWrite, 500, true, true},
+    {"ClearReply", 5, kMemWrite, 500, true, true},
     {"SendIdRead", 6, kSend, 2100, true, true},
     {"FetchId", 7, kMemRead, 500, true, false},
 };
 // The ROM image is read twice, over a 0xFF and a 0x00 fill, and written only when both agree.
 constexpr Position kWritePositions[] = {
     {"PlaceNewId", 8, kMemWrite, 500, true, true},
-    {"ClearBeforeIdWrite", 9, kMemWrite, 500, true, false},
+    {"ClearBeforeIdWrite", 9, kMemWrite, 500, true, true},
     {"SendNewId", 10, kSend, 500, true, true},
     {"PlaceRomRead", 11, kMemWrite, 500, true, true},
-    {"FillBeforeFirstRomRead", 12, kMemWrite, 500, true, false},
+    {"FillBeforeFirstRomRead", 12, kMemWrite, 500, true, true},
     {"SendFirstRomRead", 13, kSend, 500, true, true},
     {"FetchFirstRom", 14, kMemRead, 500, true, true},
-    {"FillBeforeSecondRomRead", 15, kMemWrite, 500, true, false},
+    {"FillBeforeSecondRomRead", 15, kMemWrite, 500, true, true},
     {"SendSecondRomRead", 16, kSend, 500, true, true},
     {"FetchSecondRom", 17, kMemRead, 500, true, true},
     {"PlaceRomWrite", 18, kMemWrite, 500, true, true},
     {"SendRomWrite", 19, kSend, 2100, true, true},
-    {"NewBusSpeed", 20, kMemWrite, 500, true, false},
-    {"ClearAfterWrite", 21, kMemWrite, 500, true, false},
+    {"NewBusSpeed", 20, kMemWrite, 500, true, true},
+    {"ClearAfterWrite", 21, kMemWrite, 500, true, true},
     {"FinalFetch", 22, kMemRead, 2100, false, false},  // only shows what the servo left
 };
 constexpr int kRomWriteSend = 19;
@@ -120,7 +120,7 @@ std::vector<Case> AllCases() {
   }
   // The read half of a write is the read above; two of its failures show that no write command
   // goes out when the board does not start or no servo answers.
-  add(Op::Write, kReadPositions[0], kBoardFaults[0]);
+  add(Op::Write, kReadPositions[1], kBoardFaults[0]);
   add(Op::Write, kReadPositions[5], kServoFaults[0]);
   for (const Position& at : kWritePositions) {
     for (const FaultName& f : kBoardFaults) add(Op::Write, at, f);
@@ -188,7 +188,8 @@ TEST_P(FaultMatrix, EndsCleanlyWithTheOutcomeItShould) {
     EXPECT_EQ(result.ok, c.expectOk);
     CheckFrontEndRestored(c.expectOk ? "読取成功" : "読取失敗");
     if (result.ok) {
-      const bool refusedFetch = c.fault.fault == Fault::NonAcknowledge && c.at.command == kMemRead;
+      const bool refusedFetch =
+          c.fault.fault == Fault::NonAcknowledge && std::string(c.at.name) == "FetchId";
       EXPECT_EQ(result.id, refusedFetch ? (0x15 & 0x1F) : OperationRig::kServoId);
       EXPECT_EQ(result.speedIndex, OperationRig::kServoSpeed);
     }

@@ -291,6 +291,97 @@ TEST(ServoWrite, OnlyBytesTheServoSentAreWrittenBack) {
   }
 }
 
+TEST(ServoWrite, ARefusedFillFailsTheWriteBeforeAnyRomWrite) {
+  // The board refuses the 0x00 fill, and the servo's ROM answers are cut short: both fetches
+  // then show the same short answer over the old 0xFF fill, and would seem to agree.
+  Rig rig(3, 0);
+  const Bytes before = RomOf(rig);
+  rig.link.sim.SetFault(Fault::PartialRom, kSend);
+  int clearsAfterRomRead = -1;
+  rig.monitor.onLine = [&](const std::string& line) {
+    if (line == "ROM読取コマンドを配置") clearsAfterRomRead = 0;
+    if (line == "Vossaの受信バッファをクリア" && clearsAfterRomRead >= 0 &&
+        ++clearsAfterRomRead == 2)
+      rig.link.sim.SetFault(Fault::NonAcknowledge, kMemWrite, 1);
+  };
+  const OperationResult r = rig.ops.RunWrite(3, 2);
+  ASSERT_EQ(clearsAfterRomRead, 2);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(rig.Placed(0xC3));
+  EXPECT_EQ(RomOf(rig), before);
+}
+
+// Counts the tries of a search by its bus speed steps.
+std::vector<std::string> SpeedSteps(const Rig& rig) {
+  std::vector<std::string> out;
+  for (const std::string& line : rig.monitor.TextLines())
+    if (line.rfind("Vossaの通信速度を変更 ", 0) == 0) out.push_back(line);
+  return out;
+}
+
+TEST(ServoRead, TheSpeedTheServoLastAnsweredAtComesFirst) {
+  EXPECT_EQ(SpeedSearchOrder(-1), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(SpeedSearchOrder(2), (std::vector<int>{2, 0, 1}));
+  EXPECT_EQ(SpeedSearchOrder(1), (std::vector<int>{1, 0, 2}));
+
+  Rig rig(12, 2);
+  ASSERT_TRUE(rig.ops.RunRead().ok);
+  EXPECT_EQ(SpeedSteps(rig).size(), 3u) << "first contact keeps the fixed order";
+  ASSERT_TRUE(rig.ops.RunRead().ok);
+  EXPECT_EQ(SpeedSteps(rig), (Lines{"Vossaの通信速度を変更 1.25M"}));
+
+  {
+    SCOPED_TRACE("a write's new speed is the one tried next");
+    ASSERT_TRUE(rig.ops.RunWrite(4, 1).ok);
+    const OperationResult r = rig.ops.RunRead();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.id, 4);
+    EXPECT_EQ(SpeedSteps(rig), (Lines{"Vossaの通信速度を変更 625k"}));
+  }
+  {
+    SCOPED_TRACE("the servo was swapped for one at another speed");
+    sim::ServoState other = rig.link.sim.Servo();
+    other.id = 9;
+    other.speedIndex = 0;
+    rig.link.sim.SetServo(other);
+    const OperationResult r = rig.ops.RunRead();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.id, 9);
+    EXPECT_EQ(r.speedIndex, 0);
+    EXPECT_EQ(SpeedSteps(rig),
+              (Lines{"Vossaの通信速度を変更 625k", "Vossaの通信速度を変更 115.2k"}));
+  }
+  {
+    SCOPED_TRACE("reopening the port forgets the speed");
+    rig.link.comm.Close();
+    rig.link.comm.Open();
+    EXPECT_EQ(rig.ops.KnownSpeed(), -1);
+  }
+}
+
+TEST(ServoRead, TheReplyAreasFillIsNoAnswer) {
+  struct Case {
+    const char* what;
+    bool present;
+    int id;
+    bool expectFound;
+  };
+  // The board acknowledges every send, whether or not a servo answered.
+  const Case cases[] = {
+      {"nobody answers: the 0xFF fill would read as ID 31", false, 0, false},
+      {"a servo with ID 31 really answers 0xFF", true, 31, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(c.id, 1, c.present);
+    rig.link.sim.SetFault(Fault::BlindAcknowledge, kSend);
+    const OperationResult r = rig.ops.RunRead();
+    EXPECT_EQ(r.ok, c.expectFound);
+    EXPECT_EQ(r.id, c.expectFound ? 31 : -1);
+    EXPECT_EQ(r.speedIndex, c.expectFound ? 1 : -1);
+  }
+}
+
 Bytes PositionAt(int position) {
   return {0x80, servo::PositionHigh(position), servo::PositionLow(position)};
 }
