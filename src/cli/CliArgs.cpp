@@ -146,6 +146,7 @@ struct Parser {
         break;
       case Command::Read:
         required = {"--port"};
+        allowed.push_back("--speed");  // the speed to try first
         break;
       case Command::Write:
         required = {"--port", "--id", "--speed"};
@@ -154,6 +155,7 @@ struct Parser {
       case Command::Move:
         required = {"--port"};
         allowed.push_back("--id");
+        allowed.push_back("--speed");
         positionalCount = 2;
         break;
       default:

@@ -47,7 +47,10 @@ const char* ReasonKey(Failure failure) {
     case Failure::VerifyMismatch:
       return "verify_mismatch";
     case Failure::MoveNotAnswered:
+    case Failure::MoveServoSilent:
       return "move_not_answered";
+    case Failure::LineLost:
+      return "line_error";
   }
   return "failed";
 }
@@ -183,6 +186,7 @@ class Runner {
     CliProgress progress(console_, trace);
     CliHost host;
     ServoOperations ops(comm, ui, monitor, progress, host);
+    if (o_.command != Command::Write && o_.speedIndex) ops.ExpectSpeed(*o_.speedIndex);
     int status = kExitFailed;
     try {
       switch (o_.command) {
@@ -206,9 +210,15 @@ class Runner {
 
   // A failed read or write: a serial error first, else what the trace tells.
   int OperationFailed(const OperationResult& r, const SequenceTrace& trace, bool isWrite) {
+    if (r.lineLost) return LineLost(trace);
     if (!r.error.empty()) return Fail(kExitPortError, "line_error", msgs_.LineError(r.error));
     const Failure f = trace.ClassifyFailure(isWrite);
     return Fail(kExitFailed, ReasonKey(f), msgs_.OperationFailed(f, trace.LastStep()));
+  }
+
+  int LineLost(const SequenceTrace& trace) {
+    return Fail(kExitPortError, ReasonKey(Failure::LineLost),
+                msgs_.OperationFailed(Failure::LineLost, trace.LastStep()));
   }
 
   int Read(ServoOperations& ops, const SequenceTrace& trace) {
@@ -244,6 +254,7 @@ class Runner {
     // servo now holds.
     if (!o_.verify || deferral.Requested()) return Written(id, speed, false);
     const OperationResult check = ops.RunRead();
+    if (check.lineLost) return LineLost(trace);
     if (!check.ok && !check.error.empty()) {
       return Fail(kExitPortError, "line_error", msgs_.LineError(check.error));
     }
@@ -264,10 +275,22 @@ class Runner {
   int Move(ServoOperations& ops, SequenceTrace& trace, TCommX& comm) {
     const int position = *o_.position;
     trace.Clear();
-    if (comm.IsOpen()) ops.MovePosition(*o_.id, position);
+    if (comm.IsOpen() && o_.speedIndex) {
+      // The board's bus speed is set first, to the speed given and, if the servo is not there,
+      // to each other speed in turn.
+      for (const int speed : SpeedSearchOrder(ops.KnownSpeed())) {
+        trace.Clear();
+        if (!ops.Commands().SetBusSpeed(speed)) break;
+        ops.MovePosition(*o_.id, position);
+        if (trace.MoveAnswered()) break;
+      }
+    } else if (comm.IsOpen()) {
+      ops.MovePosition(*o_.id, position);
+    }
+    if (ops.Board().LineLost()) return LineLost(trace);
     if (!trace.MoveAnswered()) {
-      return Fail(kExitFailed, ReasonKey(Failure::MoveNotAnswered),
-                  msgs_.OperationFailed(Failure::MoveNotAnswered, ""));
+      const Failure why = trace.MoveFailure();
+      return Fail(kExitFailed, ReasonKey(why), msgs_.OperationFailed(why, ""));
     }
     return Succeed("", JsonObject().Add("ok", true).Add("position", position));
   }

@@ -15,9 +15,9 @@ Language LanguageFromEnvironment(const char* (*getenv)(const char*)) {
 std::string Messages::Usage() const {
   const std::string lines =
       "usage: palvekctl ports [--json]\n"
-      "       palvekctl read  --port PORT [--json] [--monitor]\n"
+      "       palvekctl read  --port PORT [--speed S] [--json] [--monitor]\n"
       "       palvekctl write --port PORT --id N --speed S [--verify] [--json] [--monitor]\n"
-      "       palvekctl move  --port PORT [--id N] POSITION [--json] [--monitor]\n"
+      "       palvekctl move  --port PORT [--id N] [--speed S] POSITION [--json] [--monitor]\n"
       "       palvekctl --help | --version\n";
   if (ja()) {
     return lines +
@@ -26,7 +26,8 @@ std::string Messages::Usage() const {
            "  --json: 標準出力にJSONオブジェクトを1つだけ出力   --monitor: "
            "通信モニタを標準エラーに出力\n"
            "  --verify: 書込後に読み直して確認\n"
-           "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 ポートを開けない,\n"
+           "  read/move の --speed: 最初に試す通信速度 (違っていても他の速度を試す)\n"
+           "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 ポートを開けない・使用中に失われた,\n"
            "  130 書込中の Ctrl-C (書込を終えてから停止)\n";
   }
   return lines +
@@ -35,8 +36,9 @@ std::string Messages::Usage() const {
          "  --json: one JSON object on stdout and nothing else   --monitor: traffic monitor on "
          "stderr\n"
          "  --verify: read the servo again after writing and check it\n"
-         "  exit status: 0 success, 1 operation failed, 2 usage error, 3 port cannot be opened,\n"
-         "  130 Ctrl-C during a write (stopped once the write had ended)\n";
+         "  --speed with read or move: the speed to try first (the others follow if it misses)\n"
+         "  exit status: 0 success, 1 operation failed, 2 usage error, 3 port cannot be opened or\n"
+         "  went away, 130 Ctrl-C during a write (stopped once the write had ended)\n";
 }
 
 std::string Messages::UsageError(const cli::UsageError& e) const {
@@ -197,6 +199,19 @@ std::string Messages::OperationFailed(Failure failure, const std::string& lastSt
                     "を実行してください。"
                   : "the board did not take the position command. Check power and cable; a "
                     "board that was just switched on needs a read first.";
+      break;
+    case Failure::MoveServoSilent:
+      text = ja() ? "ボードは位置コマンドを送りましたが、そのIDのサーボが今のバス速度で応答しません。"
+                    "read でサーボのIDと速度を確認するか、--speed を指定してください。"
+                  : "the board sent the position command, but no servo with that ID answered at "
+                    "the board's present bus speed. Run read to find the servo's ID and speed, "
+                    "or give --speed.";
+      break;
+    case Failure::LineLost:
+      text = ja() ? "使用中にポートが使えなくなりました。アダプタが抜けたか、ボードの電源が切れた可"
+                    "能性があります。"
+                  : "the port went away while in use: the adapter was unplugged, or the board "
+                    "was switched off.";
       break;
   }
   if (!lastStep.empty()) {

@@ -28,6 +28,8 @@ enum class Failure {
   BusSpeedNotSwitched,  // written, but the board did not take the new bus speed afterwards
   VerifyMismatch,       // the servo answered the check read with other values
   MoveNotAnswered,      // the board did not take the position command
+  MoveServoSilent,      // the board sent it, but no servo with that ID answered
+  LineLost,             // the port's device went away or failed while in use
 };
 
 class Messages {

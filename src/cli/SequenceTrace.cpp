@@ -53,8 +53,9 @@ void SequenceTrace::MonitorLine(const std::string& line) {
   if (line.empty()) return;
   if (line[0] == '>') {
     transactions_.push_back({ParseHex(line.substr(1)), {}});
-  } else if (line[0] == '<' && !transactions_.empty()) {
+  } else if (line[0] == '<' && !transactions_.empty() && !transactions_.back().replied) {
     transactions_.back().reply = ParseHex(line.substr(1));
+    transactions_.back().replied = true;
   }
 }
 
@@ -67,6 +68,11 @@ bool SequenceTrace::Answered(const Transaction& t) {
   return t.reply.size() >= 4 && frame::CheckFrame(t.reply);
 }
 
+bool SequenceTrace::IsConfiguration(const Bytes& frame) {
+  return HasCommand(frame, kMemWrite) && frame.size() > 4 &&
+         frame[3] == (board::kConfigAddress & 0xFF) && frame[4] == (board::kConfigAddress >> 8);
+}
+
 bool SequenceTrace::IsCommandAreaWrite(const Bytes& frame) {
   return HasCommand(frame, kMemWrite) && frame.size() > 4 &&
          frame[3] == (board::kCommandArea & 0xFF) && frame[4] == (board::kCommandArea >> 8);
@@ -74,8 +80,13 @@ bool SequenceTrace::IsCommandAreaWrite(const Bytes& frame) {
 
 Failure SequenceTrace::ClassifyFailure(bool isWrite) const {
   if (std::none_of(transactions_.begin(), transactions_.end(), Answered)) return Failure::NoBoard;
-  // The start-up is the first step; a search that began has reported more.
-  if (steps_.size() <= 1) return Failure::BoardStartFailed;
+  // The start-up is the first step; a search that began has reported more. Only a board that
+  // was sent its configuration can have refused it.
+  if (steps_.size() <= 1) {
+    const bool configured = std::any_of(transactions_.begin(), transactions_.end(),
+                                        [](const Transaction& t) { return IsConfiguration(t.sent); });
+    return configured ? Failure::BoardStartFailed : Failure::NoBoard;
+  }
   if (barFilled_) return Failure::BusSpeedNotSwitched;
   // The search places its ID read command once; a second command placed means the servo was
   // found and the write itself began.
@@ -94,6 +105,15 @@ bool SequenceTrace::MoveAnswered() const {
   const Transaction& send = transactions_.back();
   return std::all_of(transactions_.begin(), transactions_.end(), Answered) &&
          HasCommand(send.sent, kServoSend) && send.reply[2] == board::kAcknowledge;
+}
+
+Failure SequenceTrace::MoveFailure() const {
+  // The board took every frame and answered the send, only not with its acknowledge: it sent
+  // the command, and no servo with that ID answered at the present bus speed.
+  const bool boardAnswered = !transactions_.empty() &&
+                             std::all_of(transactions_.begin(), transactions_.end(), Answered) &&
+                             HasCommand(transactions_.back().sent, kServoSend);
+  return boardAnswered ? Failure::MoveServoSilent : Failure::MoveNotAnswered;
 }
 
 }  // namespace palvek::cli

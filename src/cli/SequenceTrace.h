@@ -24,14 +24,18 @@ class SequenceTrace {
   Failure ClassifyFailure(bool isWrite) const;
   // A position command: the board took the placed command and acknowledged the send.
   bool MoveAnswered() const;
+  // Why a position command was not answered: the board itself, or the servo behind it.
+  Failure MoveFailure() const;
 
  private:
   struct Transaction {
     Bytes sent;
     Bytes reply;
+    bool replied = false;  // later "<" lines are strays shown while the line settled
   };
   static bool Answered(const Transaction& t);
   static bool IsCommandAreaWrite(const Bytes& frame);
+  static bool IsConfiguration(const Bytes& frame);
 
   std::vector<std::string> steps_;
   std::vector<Transaction> transactions_;

@@ -52,7 +52,8 @@ TEST(CliArgsTest, RejectsEveryMalformedLineNamingTheCulprit) {
       {"move --port /dev/x 12.5", Kind::BadPosition, "12.5"},
       {"move --port /dev/x 7500x", Kind::BadPosition, "7500x"},
       {"move --port /dev/x 7500 8000", Kind::ExtraArgument, "8000"},
-      {"move --port /dev/x --speed 625k 7500", Kind::NotForCommand, "--speed"},
+      {"move --port /dev/x --verify 7500", Kind::NotForCommand, "--verify"},
+      {"read --port /dev/x --speed 9600", Kind::BadSpeed, "9600"},
   };
   for (const auto& c : cases) {
     const ParsedArgs parsed = ParseArgs(Split(c.line));

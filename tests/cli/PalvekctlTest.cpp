@@ -184,6 +184,36 @@ TEST(PalvekctlTest, WriteVerifyReadsTheServoAgain) {
   EXPECT_EQ(startUps, 2);
 }
 
+// The bus speed bytes the board was given, in order.
+std::vector<int> BusSpeedsSet(const SimHost& sim) {
+  std::vector<int> out;
+  for (const auto& e : sim.Log()) {
+    const Bytes& f = e.frame;
+    if (e.fromHost && f.size() == 8 && f[1] == 0x00 && f[2] == 0x02 && f[3] == 0x01 &&
+        f[4] == 0x00)
+      out.push_back(f[6]);
+  }
+  return out;
+}
+
+TEST(PalvekctlTest, ASpeedHintIsTriedFirstAndAWrongOneCostsOneMiss) {
+  SimHost sim(Servo(6, 2));
+  auto hinted = Ctl({"read", "--port", sim.SlavePath(), "--speed", "1.25M"});
+  EXPECT_EQ(hinted.out, "ID 6 1.25M\n") << hinted.err;
+  EXPECT_EQ(BusSpeedsSet(sim), (std::vector<int>{0x40}));
+
+  sim.ClearLog();
+  auto wrong = Ctl({"read", "--port", sim.SlavePath(), "--speed", "625k"});
+  EXPECT_EQ(wrong.out, "ID 6 1.25M\n") << wrong.err;
+  EXPECT_EQ(BusSpeedsSet(sim), (std::vector<int>{0x20, 0x00, 0x40}));
+
+  sim.ClearLog();
+  auto move = Ctl({"move", "--port", sim.SlavePath(), "--id", "6", "--speed", "115.2k", "8000"});
+  EXPECT_EQ(move.status, 0) << move.err;
+  EXPECT_EQ(sim.Servo().position, 8000);
+  EXPECT_EQ(BusSpeedsSet(sim), (std::vector<int>{0x00, 0x20, 0x40}));
+}
+
 TEST(PalvekctlTest, MoveSendsOnePositionLimitedToTheRange) {
   // A read leaves the board started and at the servo's bus speed, as the desktop program's does.
   SimHost sim(Servo(3, 2));
@@ -336,6 +366,26 @@ TEST(PalvekctlTest, PortWithoutPermissionNamesTheGroupToJoin) {
     }
   }
   if (!copyDir.empty()) fs::remove_all(copyDir);
+}
+
+TEST(PalvekctlTest, APortThatGoesAwayIsALineErrorWheneverItGoes) {
+  // The board vanishes as one command's frame arrives, as an unplugged adapter would.
+  const int commands[] = {0x20 /* the first probe */, 0x0E /* the servo asked, mid-read */};
+  for (const int command : commands) {
+    SimHost sim(Servo(5, 0));
+    sim.SetFault(sim::Fault::Vanish, command, 1);
+    auto r = Ctl({"read", "--json", "--port", sim.SlavePath()});
+    EXPECT_EQ(r.status, 3) << command << r.err;
+    EXPECT_TRUE(Contains(Json(r.out), "\"reason\": \"line_error\"")) << command << r.out;
+  }
+}
+
+TEST(PalvekctlTest, AMoveToAnIdNotOnTheBusBlamesTheServoNotTheBoard) {
+  SimHost sim(Servo(3, 0));
+  ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}).status, 0);
+  auto r = Ctl({"move", "--port", sim.SlavePath(), "--id", "9", "8000"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "no servo with that ID answered")) << r.err;
 }
 
 TEST(PalvekctlTest, HelpAndVersionSucceed) {

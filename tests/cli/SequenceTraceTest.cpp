@@ -14,6 +14,7 @@ Bytes Frame(Bytes payload) {
 // Frames as the board link logs them.
 const Bytes kProbe = Frame({0x00, 0x20, 0x00, 0x00, 0x00, 0x02});
 const Bytes kProbeReply = Frame({0x00, 0x80, 0x00});
+const Bytes kConfigWrite = Frame({0x00, 0x02, 0x00, 0x00, 0x00, 0x80, 0x00});
 const Bytes kCommandAreaWrite = Frame({0x00, 0x02, 0x00, 0x03, 0x00, 0x7F});
 const Bytes kBusSpeedWrite = Frame({0x00, 0x02, 0x01, 0x00, 0x00, 0x20});
 const Bytes kWriteReply = Frame({0x00, 0x00});
@@ -46,7 +47,7 @@ TEST(SequenceTraceTest, TellsWhereAReadOrWriteStopped) {
       {"start-up refused",
        false,
        1,
-       {{kProbe, kProbeReply}, {kCommandAreaWrite, kNothing}},
+       {{kProbe, kProbeReply}, {kConfigWrite, kNothing}},
        false,
        Failure::BoardStartFailed},
       {"servo never answers",
@@ -98,6 +99,30 @@ TEST(SequenceTraceTest, TellsWhereAReadOrWriteStopped) {
     EXPECT_EQ(t.ClassifyFailure(c.isWrite), c.expected) << c.what;
     EXPECT_EQ(t.LastStep(), "step " + std::to_string(c.steps - 1)) << c.what;
   }
+}
+
+TEST(SequenceTraceTest, ALateReplyShownWhileTheLineSettledAnswersNothing) {
+  // A board that answers every probe too late: its replies show up as strays before the next
+  // frame. It never answered in time, and it was never sent its configuration.
+  SequenceTrace t;
+  t.Step("start");
+  Exchange(t, kProbe, kNothing);
+  t.MonitorLine("<" + frame::HexText(kProbeReply));
+  Exchange(t, kProbe, kNothing);
+  EXPECT_EQ(t.ClassifyFailure(false), Failure::NoBoard);
+}
+
+TEST(SequenceTraceTest, AMoveTellsTheBoardFromTheServo) {
+  SequenceTrace servoSilent;
+  Exchange(servoSilent, kCommandAreaWrite, kWriteReply);
+  Exchange(servoSilent, kSend, kNak);
+  EXPECT_FALSE(servoSilent.MoveAnswered());
+  EXPECT_EQ(servoSilent.MoveFailure(), Failure::MoveServoSilent);
+
+  SequenceTrace boardSilent;
+  Exchange(boardSilent, kCommandAreaWrite, kNothing);
+  Exchange(boardSilent, kSend, kNothing);
+  EXPECT_EQ(boardSilent.MoveFailure(), Failure::MoveNotAnswered);
 }
 
 TEST(SequenceTraceTest, ClearForgetsTheEarlierOperation) {
