@@ -25,6 +25,8 @@ using std::chrono::microseconds;
 
 // The read sequence's fixed pauses on success: before the indicator shows, and before it hides.
 constexpr double kReadPausesUs = 30'000 + 100'000;
+// The write's: before the indicator shows, after the ID write, and before it hides.
+constexpr double kWritePausesUs = 100'000 + 1'500'000 + 100'000;
 // The board's time from a frame's last byte to its reply's first (the simulator's figure).
 constexpr double kTurnaroundUs = 200;
 // Silence on the servo bus that tells the board the answer has ended.
@@ -103,23 +105,28 @@ struct SimPort {
   test::ScriptedHost host;
 };
 
+double MsSince(std::int64_t start) {
+  return static_cast<double>(NowNs() - start) / 1e6;
+}
+
 void ReadOperation(Report& report, int reads) {
   sim::SimOptions options;
   options.realistic = true;
   SimPort port(options);
-  ServoOperations operations(port.comm, port.ui, port.monitor, port.progress, port.host);
 
   std::vector<double> opMs;
   std::vector<double> minimumMs;
   int failures = 0;
   for (int i = 0; i < reads; ++i) {
-    // Each read meets a board fresh from power-up, which answers the first probe.
+    // Each read meets a board fresh from power-up, which answers the first probe, and new
+    // operations that know nothing of it yet: a first contact.
+    ServoOperations operations(port.comm, port.ui, port.monitor, port.progress, port.host);
     port.sim.SetBoardRate(115200);
     port.sim.ClearLog();
     const sim::ServoState servo = port.sim.Servo();
     const std::int64_t start = NowNs();
     const OperationResult result = operations.RunRead();
-    const double ms = static_cast<double>(NowNs() - start) / 1e6;
+    const double ms = MsSince(start);
     if (!result.ok) {
       ++failures;
       continue;
@@ -139,6 +146,59 @@ void ReadOperation(Report& report, int reads) {
   report.Note("read_op_minimum_ms", Format(minimum, 1),
               "130 ms of pauses + line, board and servo time");
   report.Add("read_op_vs_minimum", op / minimum, 3, "target <= 1.05");
+}
+
+// Read, write to another ID and speed, read again: what a user does with a new servo, in one
+// open session. Its minimum sends every frame once, at the first try: the sequences' pauses
+// and the line, board and servo time of exactly the frames a flow without a single miss sends.
+// A second read is set against a first read of a fresh board that needs no miss.
+void Flow(Report& report, int flows) {
+  sim::SimOptions options;
+  options.realistic = true;
+  SimPort port(options);
+  constexpr int kNewId = 12;
+  constexpr int kNewSpeed = 2;
+
+  std::vector<double> flowMs;
+  std::vector<double> minimumMs;
+  std::vector<double> againVsFirst;
+  int failures = 0;
+  for (int i = 0; i < flows; ++i) {
+    ServoOperations operations(port.comm, port.ui, port.monitor, port.progress, port.host);
+    port.sim.SetBoardRate(115200);
+    port.sim.SetServo(sim::ServoState{});  // a new servo: ID 0 at 115.2k
+    port.sim.ClearLog();
+    const sim::ServoState servo = port.sim.Servo();
+    const std::int64_t start = NowNs();
+    const bool read = operations.RunRead().ok;
+    const double firstReadMs = MsSince(start);
+    const bool written = read && operations.RunWrite(kNewId, kNewSpeed).ok;
+    const std::int64_t againStart = NowNs();
+    const OperationResult check = operations.RunRead();
+    const double againMs = MsSince(againStart);
+    const double ms = MsSince(start);
+    if (!written || !check.ok || check.id != kNewId || check.speedIndex != kNewSpeed) {
+      ++failures;
+      continue;
+    }
+    flowMs.push_back(ms);
+    minimumMs.push_back(
+        (2 * kReadPausesUs + kWritePausesUs + LineMinimumUs(port.sim.Log(), servo)) / 1000.0);
+    againVsFirst.push_back(againMs / firstReadMs);
+  }
+  if (flowMs.empty()) {
+    report.Note("flow_s", "-", "every flow failed");
+    return;
+  }
+  const std::string runs = std::to_string(flowMs.size()) + " runs" +
+                           (failures ? ", " + std::to_string(failures) + " failed" : "");
+  report.Add("flow_s", Median(flowMs) / 1000.0, 2,
+             "read, write ID 12 at 1.25M, read, one session, " + runs);
+  report.Note("flow_minimum_s", Format(Median(minimumMs) / 1000.0, 2),
+              "1.96 s of pauses + line, board and servo time of every frame sent once");
+  report.Add("flow_vs_minimum", Median(flowMs) / Median(minimumMs), 3, "target <= 1.2");
+  report.Add("read_again_vs_first", Median(againVsFirst), 3,
+             "the flow's second read against its first (a fresh board, no miss); target <= 1.2");
 }
 
 void MoveRate(Report& report, double seconds) {
@@ -181,6 +241,7 @@ void MoveRate(Report& report, double seconds) {
 
 void RunSequenceBench(Report& report, int reads, double moveSeconds) {
   ReadOperation(report, reads);
+  Flow(report, 3);
   MoveRate(report, moveSeconds);
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,6 +108,12 @@ void RunTransactBench(Report& report, int rounds, int perRound) {
   // Held open throughout, so the pty never hangs up between rounds.
   const int floorFd = ::open(responder.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (floorFd < 0) throw std::runtime_error("cannot open the pty for the plain loop");
+  // Raw of its own accord: the component puts the line back as it found it when it closes.
+  termios raw{};
+  if (::tcgetattr(floorFd, &raw) != 0) throw std::runtime_error("cannot read the pty's settings");
+  ::cfmakeraw(&raw);
+  if (::tcsetattr(floorFd, TCSANOW, &raw) != 0)
+    throw std::runtime_error("cannot make the pty raw for the plain loop");
 
   PlainUiThread ui;
   TCommX comm(ui);
@@ -116,8 +123,8 @@ void RunTransactBench(Report& report, int rounds, int perRound) {
 
   // The component is closed while the plain loop runs: its line-event worker watches the same
   // tty and would wake on the plain loop's replies, charging the floor with the component's
-  // costs. The plain loop starts in the second round, once the component's first open has put
-  // the tty in raw mode, and the rounds are one more than the floor's blocks.
+  // costs. The plain loop starts in the second round, and the rounds are one more than the
+  // floor's blocks.
   Series discard;
   Series floor;
   Series transact;
