@@ -1,6 +1,7 @@
 #include "sim/SimCommandLine.h"
 
 #include <charconv>
+#include <sstream>
 
 #include "sim/ServoModel.h"
 
@@ -16,6 +17,13 @@ bool ToInt(const std::string& text, long low, long high, int& out) {
   if (text.empty() || ec != std::errc() || ptr != end || value < low || value > high) return false;
   out = static_cast<int>(value);
   return true;
+}
+
+// The speed index of a speed's name, or -1.
+int SpeedByName(const std::string& name) {
+  for (int s = 0; s < kSpeedCount; ++s)
+    if (name == kSpeedNames[s]) return s;
+  return -1;
 }
 
 }  // namespace
@@ -42,9 +50,7 @@ std::optional<SimCommandLine> ParseSimCommandLine(const std::vector<std::string>
       }
     } else if (arg == "--speed") {
       const std::string& name = args[++i];
-      int found = -1;
-      for (int s = 0; s < kSpeedCount; ++s)
-        if (name == kSpeedNames[s]) found = s;
+      const int found = SpeedByName(name);
       if (found < 0) {
         error = "--speed wants 115.2k, 625k or 1.25M, not \"" + name + "\"";
         return std::nullopt;
@@ -70,6 +76,69 @@ std::optional<SimCommandLine> ParseSimCommandLine(const std::vector<std::string>
     }
   }
   return line;
+}
+
+std::optional<SimCommand> ParseSimCommand(const std::string& line, std::string& error) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  SimCommand command;
+  if (words.empty()) return command;
+  if (words[0] != "servo" || words.size() > 3) {
+    error = "unknown command \"" + line + "\"; the commands are:\n" + kSimCommandHelp;
+    return std::nullopt;
+  }
+  if (words.size() == 1) {
+    command.kind = SimCommand::Kind::ShowServo;
+  } else if (words.size() == 2 && words[1] == "none") {
+    command.kind = SimCommand::Kind::NoServo;
+  } else if (words.size() == 2) {
+    error = "servo wants an ID and a speed (servo 7 625k), or none";
+    return std::nullopt;
+  } else {
+    command.kind = SimCommand::Kind::NewServo;
+    if (!ToInt(words[1], 0, 31, command.id)) {
+      error = "servo wants an ID from 0 to 31, not \"" + words[1] + "\"";
+      return std::nullopt;
+    }
+    command.speedIndex = SpeedByName(words[2]);
+    if (command.speedIndex < 0) {
+      error = "servo wants the speed 115.2k, 625k or 1.25M, not \"" + words[2] + "\"";
+      return std::nullopt;
+    }
+  }
+  return command;
+}
+
+std::string RunSimCommand(SimHost& host, const SimCommand& command) {
+  switch (command.kind) {
+    case SimCommand::Kind::NewServo: {
+      // A servo from the box, but for its ID and speed: its own ROM image and centre position.
+      ServoState servo;
+      servo.id = command.id;
+      servo.speedIndex = command.speedIndex;
+      servo.rom = DefaultRom(command.speedIndex);
+      host.SetServo(servo);
+      break;
+    }
+    case SimCommand::Kind::NoServo: {
+      ServoState servo = host.Servo();
+      servo.present = false;
+      host.SetServo(servo);
+      break;
+    }
+    case SimCommand::Kind::ShowServo:
+    case SimCommand::Kind::Nothing:
+      break;
+  }
+  return DescribeServo(host.Servo());
+}
+
+std::string DescribeServo(const ServoState& servo) {
+  if (!servo.present) return "servo: none";
+  const bool known = servo.speedIndex >= 0 && servo.speedIndex < kSpeedCount;
+  return "servo: ID " + std::to_string(servo.id) + " at " +
+         (known ? kSpeedNames[servo.speedIndex] : "an unknown speed");
 }
 
 std::string FormatLogEntry(const LogEntry& entry) {

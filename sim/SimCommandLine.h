@@ -1,4 +1,5 @@
-// Command-line handling of palvek-sim, kept apart from main() so that it can be tested.
+// Command-line handling of palvek-sim, and the commands it takes on its standard input while it
+// runs, kept apart from main() so that they can be tested.
 #pragma once
 
 #include <optional>
@@ -19,9 +20,33 @@ inline constexpr const char* kSimUsage =
     "usage: palvek-sim [--rate R] [--id N] [--speed 115.2k|625k|1.25M] [--absent]\n"
     "                  [--link PATH] [--realistic] [--verbose]\n";
 
+inline constexpr const char* kSimCommandHelp =
+    "commands on standard input, one a line, while it runs:\n"
+    "  servo N S    a new servo takes the present one's place: ID N (0-31), speed S\n"
+    "  servo none   the servo is taken away\n"
+    "  servo        prints the servo's ID and speed\n";
+
+// A command from standard input.
+struct SimCommand {
+  enum class Kind { Nothing, NewServo, NoServo, ShowServo };
+  Kind kind = Kind::Nothing;  // Nothing: a blank line
+  int id = 0;
+  int speedIndex = 0;
+};
+
 // Parses the arguments after the program name; on a bad one, returns nothing and says why.
 std::optional<SimCommandLine> ParseSimCommandLine(const std::vector<std::string>& args,
                                                   std::string& error);
+
+// One line of standard input (without its line break); on a bad one, returns nothing and says
+// why.
+std::optional<SimCommand> ParseSimCommand(const std::string& line, std::string& error);
+
+// Carries the command out and returns the line to answer with: the servo as it now is.
+std::string RunSimCommand(SimHost& host, const SimCommand& command);
+
+// "servo: ID 7 at 625k", or "servo: none".
+std::string DescribeServo(const ServoState& servo);
 
 // One log entry as --verbose prints it: "> 0A 00 20 ... 2C  @115200" (">" from the program,
 // "<" to it), with " discarded" after bytes that formed no frame.

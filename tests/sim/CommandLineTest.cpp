@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -43,6 +44,43 @@ TEST(SimCommandLine, RefusesBadArguments) {
   }
 }
 
+TEST(SimCommands, SwapInANewServoOrTakeItAway) {
+  SimOptions options;
+  options.servoId = 5;
+  options.servoSpeedIndex = 1;
+  SimHost host(options);
+  struct Case {
+    const char* line;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"servo", "servo: ID 5 at 625k"},
+      {"  servo   7 1.25M ", "servo: ID 7 at 1.25M"},
+      {"servo none", "servo: none"},
+      {"servo 0 115.2k", "servo: ID 0 at 115.2k"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto command = ParseSimCommand(c.line, error);
+    ASSERT_TRUE(command) << c.line << ": " << error;
+    EXPECT_EQ(RunSimCommand(host, *command), c.answer);
+  }
+  // A new servo is a whole one: present, its ROM image naming its own speed.
+  host.SetServo({});
+  std::string error;
+  RunSimCommand(host, *ParseSimCommand("servo 9 1.25M", error));
+  EXPECT_TRUE(host.Servo().present);
+  EXPECT_EQ(host.Servo().rom, DefaultRom(2));
+
+  for (const char* bad : {"servo 32 625k", "servo 3 9600", "servo 3", "servo x y z w", "swap"}) {
+    std::string why;
+    EXPECT_FALSE(ParseSimCommand(bad, why)) << bad;
+    EXPECT_FALSE(why.empty()) << bad;
+  }
+  std::string why;
+  EXPECT_EQ(ParseSimCommand("   ", why)->kind, SimCommand::Kind::Nothing);
+}
+
 TEST(SimCommandLine, FormatsLogEntriesInHex) {
   EXPECT_EQ(FormatLogEntry({true, 115200, {0x0A, 0x00, 0x2C}, false}), "> 0A 00 2C  @115200");
   EXPECT_EQ(FormatLogEntry({false, 1250000, {0xFF}, true}), "< FF  @1250000 discarded");
@@ -72,6 +110,44 @@ TEST(SimExecutable, ServesUntilTerminatedAndCleansUp) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// Commands on standard input while it serves; a bad one is refused and the next still runs, and
+// the end of the input does not end the simulator.
+TEST(SimExecutable, TakesCommandsOnStandardInput) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    freopen("/dev/null", "w", stderr);
+    close(in[1]);
+    execl(PALVEK_SIM_EXE, PALVEK_SIM_EXE, "--id", "3", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  const std::string commands = "servo 7 625k\nswap it\nservo none\nservo";
+  ASSERT_EQ(write(in[1], commands.data(), commands.size()), static_cast<ssize_t>(commands.size()));
+  close(in[1]);  // the last line ends with the input
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; printed.find("none\n") == std::string::npos &&
+                  (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+    printed.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "ended with its input";
+  kill(child, SIGTERM);
+  waitpid(child, &status, 0);
+  close(out[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(printed.find("\nservo: ID 7 at 625k\nservo: none\n"), std::string::npos) << printed;
 }
 
 TEST(SimExecutable, BadArgumentExitsWithTwo) {
