@@ -45,6 +45,7 @@ std::optional<Command> CommandByName(const std::string& word) {
   if (word == "read") return Command::Read;
   if (word == "write") return Command::Write;
   if (word == "move") return Command::Move;
+  if (word == "assign") return Command::Assign;
   return std::nullopt;
 }
 
@@ -83,7 +84,8 @@ struct Parser {
 
       const bool isFlag = name == "--json" || name == "--monitor" || name == "--verify" ||
                           name == "--help" || name == "-h" || name == "--version";
-      const bool takesValue = name == "--port" || name == "--id" || name == "--speed";
+      const bool takesValue = name == "--port" || name == "--id" || name == "--speed" ||
+                              name == "--from" || name == "--to";
       if (!isFlag && !takesValue) return Fail(UsageError::Kind::UnknownOption, name);
       if (Seen(name)) return Fail(UsageError::Kind::Repeated, name);
       seen.push_back(name);
@@ -111,9 +113,10 @@ struct Parser {
     if (name == "--port") {
       o.port = value;
       if (!PortTargetForItem(value)) return Fail(UsageError::Kind::BadPort, value);
-    } else if (name == "--id") {
-      o.id = ParseId(value);
-      if (!o.id) return Fail(UsageError::Kind::BadId, value);
+    } else if (name == "--id" || name == "--from" || name == "--to") {
+      std::optional<int>& id = name == "--id" ? o.id : name == "--from" ? o.from : o.to;
+      id = ParseId(value);
+      if (!id) return Fail(UsageError::Kind::BadId, value);
     } else {
       o.speedIndex = SpeedIndexByName(value);
       if (!o.speedIndex) return Fail(UsageError::Kind::BadSpeed, value);
@@ -158,6 +161,11 @@ struct Parser {
         allowed.push_back("--speed");
         positionalCount = 2;
         break;
+      case Command::Assign:
+        required = {"--port", "--from"};
+        allowed.insert(allowed.end(), {"--to", "--speed"});
+        std::erase(allowed, "--monitor");  // a read every moment while waiting would drown it
+        break;
       default:
         break;
     }
@@ -178,6 +186,12 @@ struct Parser {
       o.position = ParsePosition(positionals[1]);
       if (!o.position) return Fail(UsageError::Kind::BadPosition, positionals[1]);
       if (!o.id) o.id = 0;
+    }
+    if (o.command == Command::Assign) {
+      if (!o.to) o.to = servo::kMaxId;
+      if (*o.from > *o.to) {
+        return Fail(UsageError::Kind::BadRange, std::to_string(*o.from) + "-" + std::to_string(*o.to));
+      }
     }
     return true;
   }

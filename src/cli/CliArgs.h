@@ -8,7 +8,7 @@
 
 namespace palvek::cli {
 
-enum class Command { Ports, Read, Write, Move, Help, Version };
+enum class Command { Ports, Read, Write, Move, Assign, Help, Version };
 
 struct CliOptions {
   Command command = Command::Help;
@@ -16,6 +16,8 @@ struct CliOptions {
   std::optional<int> id;
   std::optional<int> speedIndex;
   std::optional<int> position;  // already limited to the servo's range
+  std::optional<int> from;      // assign: the first ID to give
+  std::optional<int> to;        // assign: the last ID to give (the highest ID when not given)
   bool json = false;
   bool monitor = false;
   bool verify = false;
@@ -38,6 +40,7 @@ struct UsageError {
     BadSpeed,       // subject: the value
     BadPosition,    // subject: the value
     BadPort,        // subject: the value
+    BadRange,       // subject: "N-M", when --from is above --to
   };
   Kind kind;
   std::string subject;

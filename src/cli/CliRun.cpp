@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "cli/AssignCommand.h"
 #include "cli/CliArgs.h"
 #include "cli/CliSinks.h"
 #include "cli/InterruptDeferral.h"
@@ -181,6 +182,11 @@ class Runner {
                   msgs_.PortError(d.problem, target->displayName, e.what(), d.holders));
     }
 
+    if (o_.command == Command::Assign) {
+      const int status = RunAssign(comm, ui, o_, msgs_, console_, env_.out);
+      comm.Close();
+      return status;
+    }
     SequenceTrace trace;
     CliMonitor monitor(o_.monitor ? &console_ : nullptr, trace);
     CliProgress progress(console_, trace);
@@ -302,6 +308,10 @@ class Runner {
 };
 
 }  // namespace
+
+const char* FailureReason(Failure failure) {
+  return ReasonKey(failure);
+}
 
 int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   const ParsedArgs parsed = ParseArgs(args);

@@ -25,6 +25,9 @@ struct CliEnvironment {
   Language language = Language::English;
 };
 
+// The JSON reason of a failure ("no_servo", ...).
+const char* FailureReason(Failure failure);
+
 // args: the arguments after the program name.
 int RunCli(const std::vector<std::string>& args, const CliEnvironment& env);
 

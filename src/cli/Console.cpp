@@ -31,8 +31,12 @@ void Console::Line(const std::string& text) {
 }
 
 void Console::Bar(int position, int maximum, const std::string& label) {
+  Status(ProgressLine(position, maximum, label));
+}
+
+void Console::Status(const std::string& text) {
   if (!terminal_) return;
-  bar_ = ProgressLine(position, maximum, label);
+  bar_ = text;
   barShown_ = true;
   std::fputs(kReturnAndErase, err_);
   DrawBar();

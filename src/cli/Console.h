@@ -19,6 +19,8 @@ class Console {
   void Line(const std::string& text);
   // Draws (or redraws) the progress line; ignored when err is no terminal.
   void Bar(int position, int maximum, const std::string& label);
+  // Draws any one line of text in the progress line's place (a request with a spinner).
+  void Status(const std::string& text);
   void ClearBar();
 
  private:

@@ -18,6 +18,7 @@ std::string Messages::Usage() const {
       "       palvekctl read  --port PORT [--speed S] [--json] [--monitor]\n"
       "       palvekctl write --port PORT --id N --speed S [--verify] [--json] [--monitor]\n"
       "       palvekctl move  --port PORT [--id N] [--speed S] POSITION [--json] [--monitor]\n"
+      "       palvekctl assign --port PORT --from N [--to M] [--speed S] [--json]\n"
       "       palvekctl --help | --version\n";
   if (ja()) {
     return lines +
@@ -27,8 +28,10 @@ std::string Messages::Usage() const {
            "通信モニタを標準エラーに出力\n"
            "  --verify: 書込後に読み直して確認\n"
            "  read/move の --speed: 最初に試す通信速度 (違っていても他の速度を試す)\n"
+           "  assign: 1台ずつつないだサーボに ID N〜M (既定 31) を順に設定 (q で終了)。\n"
+           "          --speed: 設定する速度 (既定: 各サーボが応答した速度)\n"
            "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 ポートを開けない・使用中に失われた,\n"
-           "  130 書込中の Ctrl-C (書込を終えてから停止)\n";
+           "  130 Ctrl-C (書込中なら書込を終えてから停止)\n";
   }
   return lines +
          "  PORT: a device path such as /dev/ttyUSB0, or COMn\n"
@@ -37,8 +40,10 @@ std::string Messages::Usage() const {
          "stderr\n"
          "  --verify: read the servo again after writing and check it\n"
          "  --speed with read or move: the speed to try first (the others follow if it misses)\n"
+         "  assign: gives IDs N to M (31 if not given) to servos connected one after another;\n"
+         "          q stops. --speed: the speed to give (default: the speed each servo answers at)\n"
          "  exit status: 0 success, 1 operation failed, 2 usage error, 3 port cannot be opened or\n"
-         "  went away, 130 Ctrl-C during a write (stopped once the write had ended)\n";
+         "  went away, 130 Ctrl-C (during a write: stopped once the write had ended)\n";
 }
 
 std::string Messages::UsageError(const cli::UsageError& e) const {
@@ -46,11 +51,11 @@ std::string Messages::UsageError(const cli::UsageError& e) const {
   const std::string& s = e.subject;
   switch (e.kind) {
     case K::NoCommand:
-      return ja() ? "コマンドがありません (ports, read, write, move のいずれか)"
-                  : "no command given (one of ports, read, write, move)";
+      return ja() ? "コマンドがありません (ports, read, write, move, assign のいずれか)"
+                  : "no command given (one of ports, read, write, move, assign)";
     case K::UnknownCommand:
-      return ja() ? "不明なコマンド '" + s + "' (ports, read, write, move のいずれか)"
-                  : "unknown command '" + s + "' (one of ports, read, write, move)";
+      return ja() ? "不明なコマンド '" + s + "' (ports, read, write, move, assign のいずれか)"
+                  : "unknown command '" + s + "' (one of ports, read, write, move, assign)";
     case K::UnknownOption:
       return ja() ? "不明なオプション '" + s + "'" : "unknown option '" + s + "'";
     case K::MissingValue:
@@ -81,6 +86,9 @@ std::string Messages::UsageError(const cli::UsageError& e) const {
     case K::BadPosition:
       return ja() ? "位置 '" + s + "' は整数ではありません"
                   : "position '" + s + "' is not a whole number";
+    case K::BadRange:
+      return ja() ? "ID の範囲 " + s + " は --from が --to を超えています"
+                  : "ID range " + s + ": --from is above --to";
   }
   return {};
 }
@@ -241,6 +249,79 @@ std::string Messages::FinishingWrite() const {
 
 std::string Messages::StoppedAfterWrite() const {
   return ja() ? "中断の指示により、書込の終了後に停止しました" : "stopped on request after the write ended";
+}
+
+std::string Messages::AssignConnect(int id) const {
+  const std::string n = std::to_string(id);
+  return ja() ? "ID " + n + " にするサーボを1台だけボードにつないでください (q: 終了)"
+              : "Connect the servo for ID " + n + " alone to the board (q: stop)";
+}
+
+std::string Messages::AssignDisconnect(int id) const {
+  const std::string n = std::to_string(id);
+  return ja() ? "ID " + n + " になったサーボを外してください (q: 終了)"
+              : "Disconnect the servo now at ID " + n + " (q: stop)";
+}
+
+std::string Messages::AssignReconnect(int id) const {
+  const std::string n = std::to_string(id);
+  return ja() ? "ID " + n + " をもう一度試すには、サーボをつなぎ直すか別のサーボをつないでください (q: 終了)"
+              : "Reconnect the servo, or connect another, to try ID " + n + " again (q: stop)";
+}
+
+std::string Messages::AssignStopping() const {
+  return ja() ? "palvekctl: 終了します (書込中なら、サーボを書きかけのまま残さないよう書込を終えてから)"
+              : "palvekctl: stopping (a write under way is finished first, so that no servo is "
+                "left half set up)";
+}
+
+std::string Messages::AssignGiven(int number, int oldId, const std::string& oldSpeed, int newId,
+                                  const std::string& newSpeed) const {
+  const std::string at = ja() ? " " : " at ";
+  const std::string from = "ID " + std::to_string(oldId) + at + oldSpeed;
+  const std::string to = "ID " + std::to_string(newId) + at + newSpeed;
+  return (ja() ? "サーボ " : "servo ") + std::to_string(number) + ": " + from + " -> " + to;
+}
+
+std::string Messages::AssignAlreadySet(int number, int id, const std::string& speed) const {
+  const std::string n = std::to_string(number);
+  const std::string now = "ID " + std::to_string(id) + (ja() ? " " : " at ") + speed;
+  return ja() ? "サーボ " + n + ": すでに " + now + " のため、そのまま"
+              : "servo " + n + ": " + now + " already, left as it is";
+}
+
+std::string Messages::AssignNotGiven(int number, int oldId, const std::string& oldSpeed,
+                                     int newId, const std::string& why) const {
+  const std::string n = std::to_string(number);
+  const std::string was = "ID " + std::to_string(oldId) + (ja() ? " " : " at ") + oldSpeed;
+  const std::string id = std::to_string(newId);
+  return ja() ? "サーボ " + n + " (" + was + ") に ID " + id + " を設定できませんでした: " + why
+              : "servo " + n + " (" + was + ") was not given ID " + id + ": " + why;
+}
+
+std::vector<std::string> Messages::AssignTableTitles() const {
+  if (ja()) return {"サーボ", "旧ID", "旧速度", "新ID", "新速度"};
+  return {"servo", "old ID", "old speed", "new ID", "new speed"};
+}
+
+std::string Messages::AssignAlreadySetMark() const {
+  return ja() ? "設定済みのまま" : "already set";
+}
+
+std::string Messages::AssignNoServo() const {
+  return ja() ? "設定したサーボはありません" : "no servo was set up";
+}
+
+std::string Messages::AssignIdsNotGiven(const std::string& ids) const {
+  return ja() ? "設定されなかったID: " + ids : "IDs not given: " + ids;
+}
+
+std::string Messages::AssignAllGiven(int from, int to) const {
+  const std::string a = std::to_string(from);
+  const std::string b = std::to_string(to);
+  if (from == to) return ja() ? "ID " + a + " を設定しました" : "ID " + a + " was given";
+  return ja() ? "ID " + a + "〜" + b + " をすべて設定しました"
+              : "every ID from " + a + " to " + b + " was given";
 }
 
 }  // namespace palvek::cli

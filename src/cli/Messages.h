@@ -57,6 +57,26 @@ class Messages {
   std::string FinishingWrite() const;
   std::string StoppedAfterWrite() const;
 
+  // assign: what the person at the board is asked to do, while the run waits for them.
+  std::string AssignConnect(int id) const;
+  std::string AssignDisconnect(int id) const;  // the servo that now has id
+  std::string AssignReconnect(int id) const;   // after a write that failed
+  // Shown the moment a stop request arrives, whether or not a write is under way.
+  std::string AssignStopping() const;
+  // One servo done (number counts them from 1), or one that was not given its ID.
+  std::string AssignGiven(int number, int oldId, const std::string& oldSpeed, int newId,
+                          const std::string& newSpeed) const;
+  std::string AssignAlreadySet(int number, int id, const std::string& speed) const;
+  std::string AssignNotGiven(int number, int oldId, const std::string& oldSpeed, int newId,
+                             const std::string& why) const;
+  // The summary: the table's column titles, the mark of a servo left as it was, and what
+  // became of the range (ids: "4-9, 12").
+  std::vector<std::string> AssignTableTitles() const;
+  std::string AssignAlreadySetMark() const;
+  std::string AssignNoServo() const;
+  std::string AssignIdsNotGiven(const std::string& ids) const;
+  std::string AssignAllGiven(int from, int to) const;
+
  private:
   bool ja() const { return language_ == Language::Japanese; }
   // How a user gains permission to open serial ports.

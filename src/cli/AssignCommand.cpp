@@ -1,0 +1,38 @@
+#include "cli/AssignCommand.h"
+
+#include "cli/AssignKeys.h"
+#include "cli/AssignLoop.h"
+#include "cli/AssignProgress.h"
+#include "cli/AssignPrompt.h"
+#include "cli/AssignReport.h"
+#include "cli/CliSinks.h"
+#include "cli/InterruptDeferral.h"
+#include "cli/SequenceTrace.h"
+#include "servo/ServoOperations.h"
+
+namespace palvek::cli {
+
+int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messages& messages,
+              Console& console, std::FILE* out) {
+  SequenceTrace trace;
+  CliMonitor monitor(nullptr, trace);
+  AssignProgress progress(console, trace);
+  CliHost host;
+  ServoOperations ops(comm, ui, monitor, progress, host);
+  // One deferral for the whole run: a request between servos ends the run at the next look,
+  // one during a write once the write and its check have ended.
+  // On a terminal the notice takes the place of the request line it arrives over.
+  InterruptDeferral deferral((console.Terminal() ? "\r\x1b[K" : "") + messages.AssignStopping());
+  AssignKeys keys;
+  AssignPrompt prompt(console, messages, keys, deferral);
+  AssignReport report(out, console, messages, options.json);
+  AssignLoop loop(ops, trace, progress, messages, prompt, report);
+
+  const AssignSettings settings{*options.from, *options.to, options.speedIndex};
+  const AssignOutcome outcome = loop.Run(settings);
+  if (outcome.stoppedAfterWrite) console.Line("palvekctl: " + messages.StoppedAfterWrite());
+  report.Summary(settings, outcome);
+  return outcome.status;
+}
+
+}  // namespace palvek::cli

@@ -1,0 +1,19 @@
+// palvekctl assign on a port that is open: sets up the operations, the person's prompt and the
+// output, runs the loop with stop requests held, and prints the summary.
+#pragma once
+
+#include <cstdio>
+
+#include "cli/CliArgs.h"
+#include "cli/Console.h"
+#include "cli/Messages.h"
+#include "serial/CommX.h"
+#include "serial/UiThread.h"
+
+namespace palvek::cli {
+
+// Returns the exit status.
+int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messages& messages,
+              Console& console, std::FILE* out);
+
+}  // namespace palvek::cli

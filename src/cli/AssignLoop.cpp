@@ -1,0 +1,187 @@
+#include "cli/AssignLoop.h"
+
+#include <exception>
+
+#include "cli/CliRun.h"
+#include "servo/SpeedTable.h"
+
+namespace palvek::cli {
+
+namespace {
+
+std::string NameOf(int speedIndex) {
+  return ValidSpeedIndex(speedIndex) ? std::string(SpeedNames[speedIndex]) : "";
+}
+
+}  // namespace
+
+AssignOutcome AssignLoop::Run(const AssignSettings& settings) {
+  outcome_ = {};
+  ended_ = false;
+  boardMisses_ = 0;
+  int id = settings.from;
+  try {
+    while (id <= settings.to) {
+      const std::optional<Seen> servo = WaitForServo(AssignAsk::Connect, id);
+      if (!servo) break;
+      const int speed = settings.speedIndex.value_or(servo->speed);
+      const bool writes = !(servo->id == id && servo->speed == speed);
+      const Given given = Give(*servo, id, speed);
+      if (given == Given::Ended) break;
+      if (person_.StopRequested()) {
+        if (given == Given::Done) ++id;
+        outcome_.stoppedAfterWrite = writes;
+        End(AssignOutcome::End::Interrupted);
+        break;
+      }
+      if (given == Given::Failed) {
+        // The same ID is offered again, to this servo once it is reconnected or to another.
+        if (!WaitUntilGone(std::nullopt, AssignAsk::Reconnect, id)) break;
+        continue;
+      }
+      const int givenId = id++;
+      if (id > settings.to) break;  // the last servo need not be taken away first
+      if (!WaitUntilGone(Seen{givenId, speed}, AssignAsk::Disconnect, givenId)) break;
+    }
+  } catch (const std::exception& e) {
+    // The sequences catch the serial component's errors themselves; this is the last guard,
+    // so that the summary still tells which servos were done.
+    EndWithFailure(kExitPortError, "line_error", msgs_.LineError(e.what()));
+  }
+  if (!ended_) End(AssignOutcome::End::Done);
+  for (int n = id; n <= settings.to; ++n) outcome_.notGiven.push_back(n);
+  person_.Clear();
+  return outcome_;
+}
+
+AssignLoop::Looked AssignLoop::Look() {
+  using Kind = Looked::Kind;
+  progress_.Show(false);
+  const OperationResult r = ops_.RunRead();
+  if (r.ok) {
+    boardMisses_ = 0;
+    return {Kind::Servo, {r.id, r.speedIndex}};
+  }
+  if (r.lineLost || !r.error.empty()) {
+    LineFailed(r);
+    return {};
+  }
+  const Failure why = trace_.ClassifyFailure(false);
+  if (why == Failure::NoServo) {
+    boardMisses_ = 0;
+    return {Kind::None};
+  }
+  if (++boardMisses_ >= kBoardMisses) {
+    EndWithFailure(kExitFailed, FailureReason(why), msgs_.OperationFailed(why, trace_.LastStep()));
+  }
+  return {};
+}
+
+bool AssignLoop::Pause(AssignAsk ask, int id) {
+  if (!person_.Wait(ask, id, kPollMs) && !person_.StopRequested()) return false;
+  End(person_.StopRequested() ? AssignOutcome::End::Interrupted : AssignOutcome::End::Quit);
+  return true;
+}
+
+std::optional<AssignLoop::Seen> AssignLoop::WaitForServo(AssignAsk ask, int id) {
+  for (;;) {
+    const Looked now = Look();
+    if (ended_) return std::nullopt;
+    // A stop requested during the read that found a servo: no write is begun.
+    if (person_.StopRequested()) {
+      End(AssignOutcome::End::Interrupted);
+      return std::nullopt;
+    }
+    if (now.kind == Looked::Kind::Servo) return now.servo;
+    if (Pause(ask, id)) return std::nullopt;
+  }
+}
+
+// servo: how the servo answers that is to go, or nothing to take the first answer as that (after
+// a failed write, what the servo holds is known only by reading it).
+bool AssignLoop::WaitUntilGone(std::optional<Seen> servo, AssignAsk ask, int id) {
+  for (;;) {
+    if (Pause(ask, id)) return false;
+    const Looked now = Look();
+    if (ended_) return false;
+    if (now.kind == Looked::Kind::None) return true;
+    if (now.kind == Looked::Kind::Unknown) continue;
+    if (!servo) {
+      servo = now.servo;
+    } else if (now.servo != *servo) {
+      return true;  // another servo took its place at once
+    }
+  }
+}
+
+AssignLoop::Given AssignLoop::Give(const Seen& servo, int id, int speed) {
+  ServoRecord record;
+  record.number = static_cast<int>(outcome_.servos.size()) + 1;
+  record.oldId = servo.id;
+  record.oldSpeed = servo.speed;
+  record.newId = id;
+  record.newSpeed = speed;
+  if (servo.id == id && servo.speed == speed) {
+    record.result = ServoRecord::Result::AlreadySet;
+    Report(record);
+    return Given::Done;
+  }
+
+  person_.Clear();
+  progress_.Show(true);
+  const OperationResult written = ops_.RunWrite(id, speed);
+  // Checked as write --verify checks: the servo must answer with the new ID at the new speed.
+  const OperationResult check = written.ok ? ops_.RunRead() : OperationResult{};
+  progress_.Show(false);
+  const OperationResult& failed = written.ok ? check : written;
+  if (failed.lineLost || !failed.error.empty()) {
+    LineFailed(failed);
+    return Given::Ended;
+  }
+  if (!written.ok) {
+    const Failure why = trace_.ClassifyFailure(true);
+    record.reason = FailureReason(why);
+    record.message = msgs_.OperationFailed(why, trace_.LastStep());
+  } else if (!check.ok || check.id != id || check.speedIndex != speed) {
+    record.reason = FailureReason(Failure::VerifyMismatch);
+    record.message =
+        msgs_.VerifyMismatch(id, NameOf(speed), check.ok ? check.id : -1, NameOf(check.speedIndex));
+  }
+  if (!record.reason.empty()) {
+    record.result = ServoRecord::Result::Failed;
+    Report(record);
+    return Given::Failed;
+  }
+  Report(record);
+  return Given::Done;
+}
+
+void AssignLoop::Report(const ServoRecord& record) {
+  person_.Clear();
+  if (record.result != ServoRecord::Result::Failed) outcome_.servos.push_back(record);
+  sink_.Servo(record);
+}
+
+void AssignLoop::End(AssignOutcome::End end) {
+  ended_ = true;
+  outcome_.end = end;
+  outcome_.status = end == AssignOutcome::End::Interrupted ? kExitInterrupted : kExitOk;
+}
+
+void AssignLoop::EndWithFailure(int status, const std::string& reason, const std::string& message) {
+  End(AssignOutcome::End::Failed);
+  outcome_.status = status;
+  outcome_.reason = reason;
+  outcome_.message = message;
+}
+
+void AssignLoop::LineFailed(const OperationResult& r) {
+  if (r.lineLost) {
+    EndWithFailure(kExitPortError, FailureReason(Failure::LineLost),
+                   msgs_.OperationFailed(Failure::LineLost, trace_.LastStep()));
+  } else {
+    EndWithFailure(kExitPortError, "line_error", msgs_.LineError(r.error));
+  }
+}
+
+}  // namespace palvek::cli

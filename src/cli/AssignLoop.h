@@ -1,0 +1,133 @@
+// palvekctl assign: gives a range of IDs to servos that the person at the board connects one
+// after another. Each wait is a read repeated every short while; each servo gets the core's own
+// write and a check read. The loop knows nothing of terminals or signals: the person is an
+// interface, so the whole run can be driven in-process against the simulator.
+//
+// Threads: the UI thread only, like the servo operations it runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/AssignProgress.h"
+#include "cli/Messages.h"
+#include "cli/SequenceTrace.h"
+#include "servo/ServoOperations.h"
+
+namespace palvek::cli {
+
+struct AssignSettings {
+  int from = 0;
+  int to = 31;
+  std::optional<int> speedIndex;  // the speed to give; the one each servo answers at when unset
+};
+
+// One servo as the run dealt with it.
+struct ServoRecord {
+  enum class Result { Assigned, AlreadySet, Failed };
+  Result result = Result::Assigned;
+  int number = 0;  // counts the servos done, from 1; a failed one has the number it would get
+  int oldId = -1;
+  int oldSpeed = -1;
+  int newId = -1;
+  int newSpeed = -1;
+  // A failed write: why, in the user's words and as the JSON reason.
+  std::string message;
+  std::string reason;
+};
+
+// What the loop is waiting for the person to do.
+enum class AssignAsk {
+  Connect,     // connect the servo for the ID, alone
+  Disconnect,  // take away the servo that now has the ID (or put the next one in its place)
+  Reconnect,   // a write failed: reconnect that servo, or connect another, to try the ID again
+};
+
+class AssignPerson {
+ public:
+  virtual ~AssignPerson() = default;
+  // Shows what the person is asked to do and waits up to ms for them. True when they asked to
+  // stop (q, or a stop request such as Ctrl-C).
+  virtual bool Wait(AssignAsk ask, int id, int ms) = 0;
+  // Takes the request off the screen, before a write's progress or a line of output.
+  virtual void Clear() = 0;
+  // A stop request (Ctrl-C, SIGTERM) has arrived; it was held while a write ran.
+  virtual bool StopRequested() const = 0;
+};
+
+// Where each servo goes as it is done (failed attempts included).
+class AssignSink {
+ public:
+  virtual ~AssignSink() = default;
+  virtual void Servo(const ServoRecord& record) = 0;
+};
+
+struct AssignOutcome {
+  enum class End { Done, Quit, Interrupted, Failed };
+  End end = End::Done;
+  std::vector<ServoRecord> servos;  // the servos done, in order
+  std::vector<int> notGiven;        // the IDs of the range no servo received
+  // A run that failed: the exit status, the JSON reason and the message.
+  int status = 0;
+  std::string reason;
+  std::string message;
+  bool stoppedAfterWrite = false;  // the stop request arrived while a write ran
+};
+
+class AssignLoop {
+ public:
+  // The ms between two reads while waiting.
+  static constexpr int kPollMs = 200;
+  // Reads in a row that find no board before the run gives up: one may be lost to a board that
+  // restarts as a servo is plugged in.
+  static constexpr int kBoardMisses = 2;
+
+  AssignLoop(ServoOperations& ops, SequenceTrace& trace, AssignProgress& progress,
+             const Messages& messages, AssignPerson& person, AssignSink& sink)
+      : ops_(ops),
+        trace_(trace),
+        progress_(progress),
+        msgs_(messages),
+        person_(person),
+        sink_(sink) {}
+
+  AssignOutcome Run(const AssignSettings& settings);
+
+ private:
+  struct Seen {
+    int id;
+    int speed;
+    bool operator==(const Seen&) const = default;
+  };
+  // What one read found. Unknown: the board did not answer this once; it says nothing of
+  // whether a servo is there.
+  struct Looked {
+    enum class Kind { Servo, None, Unknown };
+    Kind kind = Kind::Unknown;
+    Seen servo{-1, -1};
+  };
+  enum class Given { Done, Failed, Ended };
+
+  Looked Look();
+  bool Pause(AssignAsk ask, int id);
+  std::optional<Seen> WaitForServo(AssignAsk ask, int id);
+  bool WaitUntilGone(std::optional<Seen> servo, AssignAsk ask, int id);
+  Given Give(const Seen& servo, int id, int speed);
+  void End(AssignOutcome::End end);
+  void EndWithFailure(int status, const std::string& reason, const std::string& message);
+  void LineFailed(const OperationResult& r);
+  void Report(const ServoRecord& record);
+
+  ServoOperations& ops_;
+  SequenceTrace& trace_;
+  AssignProgress& progress_;
+  const Messages& msgs_;
+  AssignPerson& person_;
+  AssignSink& sink_;
+  AssignOutcome outcome_;
+  bool ended_ = false;
+  int boardMisses_ = 0;
+};
+
+}  // namespace palvek::cli

@@ -1,0 +1,436 @@
+// palvekctl assign: the loop driven in-process against the simulator, with the person at the
+// board played by a script; its output; its command line; and the executable end to end.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <thread>
+
+#include "cli/AssignLoop.h"
+#include "cli/AssignReport.h"
+#include "cli/CliArgs.h"
+#include "cli/CliRun.h"
+#include "cli/CliSinks.h"
+#include "sim/SimHost.h"
+#include "tests/cli/ProcessRunner.h"
+#include "tests/support/SimLink.h"
+
+namespace palvek::test {
+namespace {
+
+using cli::AssignAsk;
+using cli::AssignOutcome;
+using cli::ServoRecord;
+using End = AssignOutcome::End;
+
+// What a stream written through a FILE* has received so far.
+class Captured {
+ public:
+  Captured() : file_(open_memstream(&data_, &size_)) {}
+  ~Captured() {
+    std::fclose(file_);
+    std::free(data_);
+  }
+  std::FILE* file() { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+std::string Request(AssignAsk ask, int id) {
+  const char* names[] = {"connect", "disconnect", "reconnect"};
+  return std::string(names[static_cast<int>(ask)]) + " " + std::to_string(id);
+}
+
+// The person at the board: each step of the script runs while they are shown its request, on
+// the first wait for it or as many waits later as the step says. A step may swap servos, set
+// faults, or answer q. A request the script does not expect next fails the test.
+class ScriptedPerson final : public cli::AssignPerson {
+ public:
+  struct Step {
+    std::string request;  // "connect 3"
+    std::function<void()> act;
+    bool quit = false;
+    int afterWaits = 0;
+  };
+
+  explicit ScriptedPerson(std::deque<Step> script) : script_(std::move(script)) {}
+
+  bool Wait(AssignAsk ask, int id, int) override {
+    const std::string request = Request(ask, id);
+    if (requests.empty() || requests.back() != request) {
+      requests.push_back(request);
+      waits_ = 0;
+      if (script_.empty() || script_.front().request != request) {
+        ADD_FAILURE() << "unexpected request: " << request;
+        return true;
+      }
+    } else {
+      ++waits_;
+    }
+    while (!script_.empty() && script_.front().request == request &&
+           script_.front().afterWaits <= waits_) {
+      const Step step = std::move(script_.front());
+      script_.pop_front();
+      if (step.act) step.act();
+      quit_ = step.quit;
+    }
+    return quit_;
+  }
+  void Clear() override {
+    if (stopAtWrite) stop = true;  // cleared before every write
+  }
+  bool StopRequested() const override { return stop; }
+
+  std::vector<std::string> requests;  // in order, each once
+  bool stop = false;                  // Ctrl-C
+  bool stopAtWrite = false;
+
+ private:
+  std::deque<Step> script_;
+  int waits_ = 0;
+  bool quit_ = false;
+};
+
+sim::ServoState NewServo(int id, int speedIndex) {
+  sim::ServoState servo;
+  servo.id = id;
+  servo.speedIndex = speedIndex;
+  servo.rom = sim::DefaultRom(speedIndex);
+  return servo;
+}
+
+sim::SimOptions NoServo() {
+  sim::SimOptions options;
+  options.servoPresent = false;
+  return options;
+}
+
+// One run of the loop on the simulator, as palvekctl assign sets it up, its output captured.
+struct AssignRun {
+  explicit AssignRun(std::deque<ScriptedPerson::Step> script, bool json = false,
+                     cli::Language language = cli::Language::English)
+      : messages(language),
+        console(err.file(), false),
+        progress(console, trace),
+        ops(link.comm, link.ui, monitor, progress, host),
+        person(std::move(script)),
+        report(out.file(), console, messages, json) {}
+
+  AssignOutcome Run(int from, int to, std::optional<int> speed) {
+    cli::AssignLoop loop(ops, trace, progress, messages, person, report);
+    const cli::AssignSettings settings{from, to, speed};
+    AssignOutcome outcome = loop.Run(settings);
+    report.Summary(settings, outcome);
+    return outcome;
+  }
+
+  SimLink link{NoServo()};
+  sim::SimHost& sim = link.sim;
+  cli::Messages messages;
+  Captured out;
+  Captured err;
+  cli::Console console;
+  cli::SequenceTrace trace;
+  cli::CliMonitor monitor{nullptr, trace};
+  cli::AssignProgress progress;
+  cli::CliHost host;
+  ServoOperations ops;
+  ScriptedPerson person;
+  cli::AssignReport report;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(AssignLoopTest, ThreeServosOneAlreadySetOneFailingFirst) {
+  AssignRun* run = nullptr;
+  auto connect = [&run](sim::ServoState servo) {
+    return [&run, servo] { run->sim.SetServo(servo); };
+  };
+  auto present = [&run](bool present) {
+    return [&run, present] {
+      sim::ServoState servo = run->sim.Servo();
+      servo.present = present;
+      run->sim.SetServo(servo);
+    };
+  };
+  AssignRun r({
+      {"connect 1", connect(NewServo(0, 0))},
+      {"disconnect 1", present(false)},
+      {"connect 2", connect(NewServo(2, 2))},  // has its ID and the speed already
+      // Swapped for the next at once, whose ROM image will not read back whole.
+      {"disconnect 2",
+       [&run] {
+         run->sim.SetServo(NewServo(0, 1));
+         run->sim.SetFault(sim::Fault::PartialRom, 0x0E, -1);
+       }},
+      {"reconnect 3",
+       [&run] {
+         run->sim.ClearFaults();
+         sim::ServoState servo = run->sim.Servo();
+         servo.present = false;
+         run->sim.SetServo(servo);
+       }},
+      {"connect 3", present(true)},
+      {"disconnect 3", present(false)},
+      {"connect 4", {}, true},
+  });
+  run = &r;
+  const AssignOutcome outcome = r.Run(1, 4, 2);
+
+  EXPECT_EQ(outcome.end, End::Quit);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.notGiven, std::vector<int>{4});
+  EXPECT_EQ(r.sim.Servo().id, 3);
+  EXPECT_EQ(r.sim.Servo().speedIndex, 2);
+  // The failed servo had its ID written before the ROM read failed: it came back as ID 3 at its
+  // old speed, and was given the same ID again, never the next one.
+  EXPECT_EQ(r.out.Text(),
+            "servo 1: ID 0 at 115.2k -> ID 1 at 1.25M\n"
+            "servo 2: ID 2 at 1.25M already, left as it is\n"
+            "servo 3: ID 3 at 625k -> ID 3 at 1.25M\n"
+            "\n"
+            "servo  old ID  old speed  new ID  new speed\n"
+            "1      0       115.2k     1       1.25M\n"
+            "2      2       1.25M      2       1.25M      already set\n"
+            "3      3       625k       3       1.25M\n"
+            "IDs not given: 4\n");
+  EXPECT_TRUE(Contains(r.err.Text(),
+                       "palvekctl: servo 3 (ID 0 at 625k) was not given ID 3: the "
+                       "servo was found, but the write stopped part-way"))
+      << r.err.Text();
+}
+
+TEST(AssignLoopTest, WithoutASpeedEachServoKeepsItsOwn) {
+  AssignRun* run = nullptr;
+  AssignRun r({
+      {"connect 30", [&run] { run->sim.SetServo(NewServo(0, 1)); }},
+      {"disconnect 30", [&run] { run->sim.SetServo(NewServo(0, 2)); }},
+  });
+  run = &r;
+  const AssignOutcome outcome = r.Run(30, 31, std::nullopt);
+  EXPECT_EQ(outcome.end, End::Done);
+  ASSERT_EQ(outcome.servos.size(), 2u);
+  EXPECT_EQ(outcome.servos[0].newSpeed, 1);
+  EXPECT_EQ(outcome.servos[1].newSpeed, 2);
+  // The last servo is not waited out: the run ends as soon as it is done.
+  EXPECT_EQ(r.person.requests, (std::vector<std::string>{"connect 30", "disconnect 30"}));
+  EXPECT_TRUE(Contains(r.out.Text(), "every ID from 30 to 31 was given\n"));
+}
+
+TEST(AssignLoopTest, ABoardThatMissesOnceIsNotTakenForTheServoGone) {
+  AssignRun* run = nullptr;
+  AssignRun r({
+      {"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }},
+      {"disconnect 1", [&run] { run->sim.SetFault(sim::Fault::Silent); }},
+      {"disconnect 1", [&run] { run->sim.ClearFaults(); }, false, 1},
+      {"disconnect 1",
+       [&run] {
+         sim::ServoState servo = run->sim.Servo();
+         servo.present = false;
+         run->sim.SetServo(servo);
+       },
+       false, 3},
+      {"connect 2", {}, true},
+  });
+  run = &r;
+  const AssignOutcome outcome = r.Run(1, 2, 2);
+  EXPECT_EQ(outcome.end, End::Quit);
+  EXPECT_EQ(outcome.servos.size(), 1u);
+  EXPECT_EQ(r.sim.Servo().id, 1);
+}
+
+TEST(AssignLoopTest, AStopRequestEndsTheRunOnlyOnceTheWriteHasEnded) {
+  struct Case {
+    const char* name;
+    bool duringWrite;  // else while waiting for the second servo
+    int status;
+    bool stoppedAfterWrite;
+  };
+  for (const Case c :
+       {Case{"during the write", true, 130, true}, Case{"between servos", false, 130, false}}) {
+    SCOPED_TRACE(c.name);
+    AssignRun* run = nullptr;
+    AssignRun r({
+        {"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }},
+        {"disconnect 1", [&run, &c] { run->person.stop = !c.duringWrite; }},
+    });
+    run = &r;
+    r.person.stopAtWrite = c.duringWrite;
+    const AssignOutcome outcome = r.Run(1, 3, 2);
+    EXPECT_EQ(outcome.end, End::Interrupted);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.stoppedAfterWrite, c.stoppedAfterWrite);
+    ASSERT_EQ(outcome.servos.size(), 1u);
+    EXPECT_EQ(r.sim.Servo().id, 1);
+    EXPECT_EQ(r.sim.Servo().speedIndex, 2);
+    EXPECT_EQ(outcome.notGiven, (std::vector<int>{2, 3}));
+  }
+}
+
+TEST(AssignLoopTest, ABoardOrPortLostEndsTheRunWithTheServosDoneSoFar) {
+  struct Case {
+    const char* name;
+    std::function<void(sim::SimHost&)> lose;
+    int status;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"board silent", [](sim::SimHost& s) { s.SetFault(sim::Fault::Silent); }, 1, "no_board"},
+      {"port gone", [](sim::SimHost& s) { s.Vanish(); }, 3, "line_error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AssignRun* run = nullptr;
+    AssignRun r(
+        {
+            {"connect 7", [&run] { run->sim.SetServo(NewServo(7, 0)); }},
+            {"disconnect 7", [&run, &c] { c.lose(run->sim); }},
+        },
+        true);
+    run = &r;
+    const AssignOutcome outcome = r.Run(7, 9, std::nullopt);
+    EXPECT_EQ(outcome.end, End::Failed);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.reason, c.reason);
+    // JSON lines: the servo as it was done, then the summary with the failure.
+    const std::string out = r.out.Text();
+    EXPECT_TRUE(Contains(out, R"({"ok": true, "servo": 1, "result": "already_set", "old_id": 7, )"
+                              R"("old_speed": "115.2k", "id": 7, "speed": "115.2k"})"
+                              "\n"))
+        << out;
+    EXPECT_TRUE(Contains(out, R"({"ok": false, "ended": "failed", "error": ")")) << out;
+    EXPECT_TRUE(Contains(out, std::string(R"("reason": ")") + c.reason + R"(", "servos": [{)"))
+        << out;
+    EXPECT_TRUE(Contains(out, R"("not_given": [8, 9]})"
+                              "\n"))
+        << out;
+  }
+}
+
+TEST(AssignReportTest, SummaryInJapaneseKeepsItsColumnsAligned) {
+  Captured out;
+  Captured err;
+  cli::Console console(err.file(), false);
+  const cli::Messages ja(cli::Language::Japanese);
+  cli::AssignReport report(out.file(), console, ja, false);
+  AssignOutcome outcome;
+  outcome.end = End::Quit;
+  outcome.servos = {{ServoRecord::Result::Assigned, 1, 0, 0, 12, 2, "", ""},
+                    {ServoRecord::Result::AlreadySet, 2, 13, 1, 13, 1, "", ""}};
+  outcome.notGiven = {14, 15, 16, 20};
+  report.Summary({12, 20, std::nullopt}, outcome);
+  EXPECT_EQ(out.Text(),
+            "\n"
+            "サーボ  旧ID  旧速度  新ID  新速度\n"
+            "1       0     115.2k  12    1.25M\n"
+            "2       13    625k    13    625k    設定済みのまま\n"
+            "設定されなかったID: 14-16, 20\n");
+}
+
+TEST(AssignReportTest, IdRangesAndDisplayWidth) {
+  EXPECT_EQ(cli::IdRanges({}), "");
+  EXPECT_EQ(cli::IdRanges({4}), "4");
+  EXPECT_EQ(cli::IdRanges({1, 3, 4, 5, 9, 10}), "1, 3-5, 9-10");
+  EXPECT_EQ(cli::DisplayWidth("ID 3"), 4u);
+  EXPECT_EQ(cli::DisplayWidth("新ID"), 4u);
+  EXPECT_EQ(cli::DisplayWidth("〜é"), 3u);
+}
+
+TEST(AssignArgsTest, TakesItsRangeAndRefusesWhatDoesNotFit) {
+  const cli::ParsedArgs good = cli::ParseArgs({"assign", "--port", "/dev/x", "--from", "3"});
+  ASSERT_TRUE(good.options) << static_cast<int>(good.error->kind);
+  EXPECT_EQ(good.options->command, cli::Command::Assign);
+  EXPECT_EQ(good.options->from, 3);
+  EXPECT_EQ(good.options->to, 31);
+  EXPECT_FALSE(good.options->speedIndex);
+
+  using Kind = cli::UsageError::Kind;
+  const std::pair<std::vector<std::string>, Kind> bad[] = {
+      {{"assign", "--port", "/dev/x"}, Kind::MissingOption},
+      {{"assign", "--port", "/dev/x", "--from", "9", "--to", "8"}, Kind::BadRange},
+      {{"assign", "--port", "/dev/x", "--from", "1", "--to", "32"}, Kind::BadId},
+      {{"assign", "--port", "/dev/x", "--from", "1", "--id", "2"}, Kind::NotForCommand},
+      {{"assign", "--port", "/dev/x", "--from", "1", "--monitor"}, Kind::NotForCommand},
+      {{"read", "--port", "/dev/x", "--from", "1"}, Kind::NotForCommand},
+  };
+  for (const auto& [args, kind] : bad) {
+    const cli::ParsedArgs parsed = cli::ParseArgs(args);
+    ASSERT_FALSE(parsed.options) << args.back();
+    EXPECT_EQ(parsed.error->kind, kind) << args.back();
+  }
+}
+
+// The executable: q on standard input ends the run, Ctrl-C during a write waits for it.
+const std::vector<std::pair<std::string, std::string>> kEnglish = {
+    {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "C.UTF-8"}};
+
+TEST(AssignExecutableTest, QOnStandardInputEndsTheRunWithItsSummary) {
+  sim::SimOptions options;
+  options.servoId = 0;
+  sim::SimHost sim(options);
+  ProcessOptions run;
+  run.env = kEnglish;
+  run.input = "q";
+  const ProcessResult r = RunProcess({PALVEKCTL_PATH, "assign", "--port", sim.SlavePath(), "--from",
+                                      "5", "--to", "6", "--speed", "625k", "--json"},
+                                     run);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, R"({"ok": true, "servo": 1, "result": "assigned", "old_id": 0, )"
+                   R"("old_speed": "115.2k", "id": 5, "speed": "625k"})"
+                   "\n"
+                   R"({"ok": true, "ended": "quit", "servos": [{"ok": true, "servo": 1, )"
+                   R"("result": "assigned", "old_id": 0, "old_speed": "115.2k", "id": 5, )"
+                   R"("speed": "625k"}], "not_given": [6]})"
+                   "\n");
+  EXPECT_TRUE(Contains(r.err, "Disconnect the servo now at ID 5 (q: stop)\n")) << r.err;
+  EXPECT_EQ(sim.Servo().id, 5);
+}
+
+TEST(AssignExecutableTest, CtrlCDuringAWriteEndsTheRunOnceItHasEnded) {
+  std::atomic<int> child{0};
+  std::atomic<bool> interrupted{false};
+  sim::SimOptions options;
+  // Ctrl-C as the ID write command for ID 5 is placed on the board: E5 01 01 01.
+  options.onFrame = [&](const sim::LogEntry& e) {
+    const Bytes idWrite{0xE5, 0x01, 0x01, 0x01};
+    if (!e.fromHost || std::search(e.frame.begin(), e.frame.end(), idWrite.begin(),
+                                   idWrite.end()) == e.frame.end()) {
+      return;
+    }
+    if (interrupted.exchange(true)) return;
+    while (child.load() == 0) std::this_thread::yield();
+    ::kill(child.load(), SIGINT);
+  };
+  sim::SimHost sim(options);
+  ProcessOptions run;
+  run.env = kEnglish;
+  run.started = [&](int pid) { child = pid; };
+  const ProcessResult r = RunProcess(
+      {PALVEKCTL_PATH, "assign", "--port", sim.SlavePath(), "--from", "5", "--speed", "1.25M"},
+      run);
+  ASSERT_TRUE(interrupted);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_TRUE(Contains(r.err, "palvekctl: stopping")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "stopped on request after the write ended")) << r.err;
+  EXPECT_TRUE(Contains(r.out, "servo 1: ID 0 at 115.2k -> ID 5 at 1.25M\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "IDs not given: 6-31\n")) << r.out;
+  EXPECT_EQ(sim.Servo().id, 5);
+  EXPECT_EQ(sim.Servo().speedIndex, 2);
+}
+
+}  // namespace
+}  // namespace palvek::test
