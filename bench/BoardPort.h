@@ -4,17 +4,14 @@
 
 #include <string>
 
+#include "board/BoardLine.h"
 #include "serial/CommX.h"
 
 namespace palvek::bench {
 
 inline void SetUpBoardPort(TCommX& comm, const std::string& path) {
   comm.SetDevicePath(path);
-  comm.SetBitRate(1250000);
-  comm.SetParityBit(cpbEven);
-  comm.SetStopBit(csb2);
-  comm.SetFlowCtrl(cfcNone);
-  comm.SetTimeOutReceive(500);
+  ConfigureBoardLine(comm);
 }
 
 }  // namespace palvek::bench

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "board/BoardLine.h"
 #include "board/BoardLink.h"
 #include "board/MonitorSink.h"
 #include "serial/CommX.h"
@@ -38,10 +39,7 @@ class DiscardingMonitor : public MonitorSink {
 struct Link {
   Link() : line(ports.Line(kPath)), comm(ui, ports.Opener()), board(comm, ui, monitor) {
     comm.SetDevicePath(kPath);
-    comm.SetBitRate(1250000);
-    comm.SetParityBit(cpbEven);
-    comm.SetStopBit(csb2);
-    comm.SetFlowCtrl(cfcNone);
+    ConfigureBoardLine(comm);
     comm.Open();
   }
   FakePorts ports;

@@ -10,6 +10,7 @@
 #include "cli/Console.h"
 #include "cli/Json.h"
 #include "cli/PortDiagnosis.h"
+#include "board/BoardLine.h"
 #include "cli/SequenceTrace.h"
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
@@ -26,10 +27,6 @@
 namespace palvek::cli {
 
 namespace {
-
-// The line settings of the main window's serial component: the board link's, always.
-constexpr std::int32_t kLineRate = 1250000;
-constexpr std::int32_t kReceiveTimeout = 500;
 
 const char* ReasonKey(Failure failure) {
   switch (failure) {
@@ -160,12 +157,7 @@ class Runner {
     PlainUiThread ui;
     TCommX comm(ui);
     comm.SetLanguage(env_.language == Language::Japanese ? clJapanese : clEnglish);
-    comm.SetBitRate(kLineRate);
-    comm.SetCharSize(8);
-    comm.SetParityBit(cpbEven);
-    comm.SetStopBit(csb2);
-    comm.SetFlowCtrl(cfcNone);
-    comm.SetTimeOutReceive(kReceiveTimeout);
+    ConfigureBoardLine(comm);
     std::string devicePath;
     if (target->devicePath.empty()) {
       comm.SetPortNo(target->portNo);

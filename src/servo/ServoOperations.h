@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardLine.h"
 #include "board/BoardLink.h"
 #include "board/MonitorSink.h"
 #include "serial/CommX.h"
@@ -32,7 +33,7 @@ struct OperationResult {
 
 // Receive timeouts the sequences set (ms): around the slow servo steps, and afterwards.
 inline constexpr int kSlowTimeout = 2100;
-inline constexpr int kNormalTimeout = 500;
+inline constexpr int kNormalTimeout = board::kNormalReceiveTimeout;
 inline constexpr int kReadSteps = 12;   // progress maximum of a read
 inline constexpr int kWriteSteps = 22;  // progress maximum of a write
 

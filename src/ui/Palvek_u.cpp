@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "board/BoardLine.h"
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
 #include "serial/PortHolders.h"
@@ -114,11 +115,7 @@ TMAIN::TMAIN(MessageService& messages, PortSource ports, DeviceOpener opener,
   setFont(UiFont());
   setFixedSize(kClientWidth, kClientHeight);
 
-  CommX1.SetBitRate(1250000);
-  CommX1.SetParityBit(cpbEven);
-  CommX1.SetStopBit(csb2);
-  CommX1.SetFlowCtrl(cfcNone);
-  CommX1.SetTimeOutReceive(500);
+  ConfigureBoardLine(CommX1);
 
   CreateControls();
   FormCreate(this);

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "board/BoardLine.h"
 #include "board/BoardLink.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
@@ -30,11 +31,7 @@ int main(int argc, char** argv) {
   NoMonitor monitor;
   BoardLink board(comm, ui, monitor);
   comm.SetDevicePath(argv[1]);
-  comm.SetBitRate(1250000);
-  comm.SetParityBit(cpbEven);
-  comm.SetStopBit(csb2);
-  comm.SetFlowCtrl(cfcNone);
-  comm.SetTimeOutReceive(500);
+  ConfigureBoardLine(comm);
   try {
     comm.Open();
   } catch (const ECommError& e) {

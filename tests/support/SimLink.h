@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "board/BoardLine.h"
 #include "serial/CommX.h"
 #include "sim/SimHost.h"
 #include "tests/support/HookedUiThread.h"
@@ -15,10 +16,7 @@ struct SimLink {
   explicit SimLink(sim::SimOptions options = {}, int receiveTimeoutMs = 500)
       : sim(options), comm(ui) {
     comm.SetDevicePath(sim.SlavePath());
-    comm.SetBitRate(1250000);
-    comm.SetParityBit(cpbEven);
-    comm.SetStopBit(csb2);
-    comm.SetFlowCtrl(cfcNone);
+    ConfigureBoardLine(comm);
     comm.SetTimeOutReceive(receiveTimeoutMs);
     comm.Open();
   }
