@@ -350,6 +350,18 @@ TEST(AssignReportTest, IdRangesAndDisplayWidth) {
   EXPECT_EQ(cli::DisplayWidth("〜é"), 3u);
 }
 
+// A request is redrawn in place after a spinner: a line that wraps on an 80-column terminal
+// would leave a copy of itself at every turn.
+TEST(AssignReportTest, RequestsFitOnAnEightyColumnLine) {
+  for (const auto language : {cli::Language::English, cli::Language::Japanese}) {
+    const cli::Messages m(language);
+    for (const std::string& request :
+         {m.AssignConnect(31), m.AssignDisconnect(31), m.AssignReconnect(31)}) {
+      EXPECT_LE(cli::DisplayWidth(request) + 2, 80u) << request;
+    }
+  }
+}
+
 TEST(AssignArgsTest, TakesItsRangeAndRefusesWhatDoesNotFit) {
   const cli::ParsedArgs good = cli::ParseArgs({"assign", "--port", "/dev/x", "--from", "3"});
   ASSERT_TRUE(good.options) << static_cast<int>(good.error->kind);
