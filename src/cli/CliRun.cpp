@@ -56,6 +56,7 @@ const char* ReasonKey(Failure failure) {
 const char* ReasonKey(PortProblem problem) {
   switch (problem) {
     case PortProblem::Absent:
+    case PortProblem::LinkLoop:
       return "port_absent";
     case PortProblem::Busy:
       return "port_busy";
@@ -64,6 +65,7 @@ const char* ReasonKey(PortProblem problem) {
     case PortProblem::Refused:
       return "port_refused";
     case PortProblem::Unusable:
+    case PortProblem::OwnTerminal:
       return "port_unusable";
   }
   return "port_error";

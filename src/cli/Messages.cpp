@@ -107,6 +107,14 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
                     " does not exist. Check the cable and the port name (palvekctl ports "
                     "lists the ports).";
       break;
+    case PortProblem::LinkLoop:
+      text = ja() ? "ポート " + port +
+                        " はシンボリックリンクが循環していて、デバイスにたどり着けません。デバイスの"
+                        "パスを指定してください。"
+                  : "port " + port +
+                        " is a loop of symbolic links that leads to no device. Give the device's "
+                        "own path.";
+      break;
     case PortProblem::Busy: {
       std::string who;
       for (const auto& h : holders) who += (who.empty() ? "" : ", ") + h;
@@ -136,6 +144,11 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
       break;
     case PortProblem::Unusable:
       text = ja() ? "ポート " + port + " は使用できません。" : "port " + port + " cannot be used.";
+      break;
+    case PortProblem::OwnTerminal:
+      text = ja() ? "ポート " + port + " は palvekctl を動かしている端末です。ボードのポートを指定し"
+                    "てください。"
+                  : "port " + port + " is the terminal palvekctl runs in. Give the board's port.";
       break;
   }
   if (!detail.empty()) text += " (" + detail + ")";

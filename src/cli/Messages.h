@@ -16,7 +16,15 @@ enum class Language { English, Japanese };
 Language LanguageFromEnvironment(const char* (*getenv)(const char*));
 
 // Why a port could not be opened.
-enum class PortProblem { Absent, Busy, Denied, Refused, Unusable };
+enum class PortProblem {
+  Absent,
+  LinkLoop,     // the path is a loop of symbolic links
+  Busy,
+  Denied,
+  Refused,
+  Unusable,
+  OwnTerminal,  // the terminal palvekctl runs in
+};
 
 // Why an operation failed, as far as palvekctl can tell from what went over the line.
 enum class Failure {

@@ -388,6 +388,17 @@ TEST(PalvekctlTest, AMoveToAnIdNotOnTheBusBlamesTheServoNotTheBoard) {
   EXPECT_TRUE(Contains(r.err, "no servo with that ID answered")) << r.err;
 }
 
+TEST(PalvekctlTest, ASymlinkLoopIsNamedAsOne) {
+  const std::string path =
+      testing::TempDir() + "palvek-loop-" + std::to_string(::getpid());
+  ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0);
+  auto r = Ctl({"read", "--json", "--port", path});
+  ::unlink(path.c_str());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(Contains(r.err, "loop of symbolic links")) << r.err;
+  EXPECT_TRUE(Contains(Json(r.out), "\"reason\": \"port_absent\"")) << r.out;
+}
+
 TEST(PalvekctlTest, HelpAndVersionSucceed) {
   auto help = Ctl({"--help"});
   EXPECT_EQ(help.status, 0);

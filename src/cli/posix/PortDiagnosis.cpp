@@ -16,12 +16,14 @@ PortDiagnosis DiagnoseOpenFailure(const std::string& devicePath) {
   PortDiagnosis d;
   struct stat st {};
   if (::stat(devicePath.c_str(), &st) != 0) {
-    d.problem = errno == EACCES ? PortProblem::Denied : PortProblem::Absent;
+    d.problem = errno == EACCES ? PortProblem::Denied
+                : errno == ELOOP ? PortProblem::LinkLoop
+                                 : PortProblem::Absent;
     return d;
   }
   // The serial component refuses these before it opens anything; so does the diagnosis.
   if (posix::IsControllingTerminal(devicePath)) {
-    d.problem = PortProblem::Unusable;
+    d.problem = PortProblem::OwnTerminal;
     return d;
   }
   d.holders = FindPortHolders(devicePath);
