@@ -4,6 +4,9 @@
 #
 #   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 #         -DPALVEK_GUI=OFF -DPALVEK_BENCH=OFF
+#
+# The desktop program as well: -DPALVEK_GUI=ON -DPALVEK_QT_PREFIX=$(scripts/build-qt-windows)
+# (the Qt that script builds from Debian's source into a cache outside the tree).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -13,6 +16,19 @@ set(CMAKE_CXX_COMPILER ${PALVEK_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${PALVEK_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${PALVEK_MINGW_TRIPLE})
+# Qt's libraries are built for Windows; its tools (moc, uic, rcc) run here and come from
+# Debian's qt6-base-dev-tools, which has the same version.
+if(PALVEK_QT_PREFIX)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${PALVEK_QT_PREFIX})
+  list(APPEND CMAKE_PREFIX_PATH ${PALVEK_QT_PREFIX})
+  set(QT_HOST_PATH /usr)
+  file(GLOB _palvek_host_info /usr/lib/*/cmake/Qt6HostInfo/Qt6HostInfoConfig.cmake)
+  if(_palvek_host_info)
+    list(GET _palvek_host_info 0 _palvek_host_info)
+    cmake_path(GET _palvek_host_info PARENT_PATH _palvek_host_info)
+    cmake_path(GET _palvek_host_info PARENT_PATH QT_HOST_PATH_CMAKE_DIR)
+  endif()
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
