@@ -1,6 +1,7 @@
 // The fonts of the three windows. The layout was drawn for a Japanese gothic face at 12 pixels;
-// where that face is missing we fall back to the IPA gothic faces, so the Japanese texts always
-// render and keep roughly the widths the layout expects.
+// where that face is missing we fall back to the IPA gothic faces (Linux) or to the Japanese
+// faces Windows ships, so the Japanese texts always render and keep roughly the widths the
+// layout expects.
 #pragma once
 
 #include <QFont>
