@@ -4,7 +4,8 @@
 # the COM port that the native simulator's pseudo-terminal is mapped to; choosing it must make
 # the program open that pseudo-terminal.
 #   palvek-gui.sh PREFIX SIM PALVEK_EXE PALVEKCTL_EXE OUTDIR
-# OUTDIR receives main-window.png, port-list.png, port-message.png and the logs. Needs Xvfb, xdotool, imagemagick.
+# OUTDIR receives main-window.png, port-list.png, port-message.png and the logs.
+# Needs Xvfb, xdotool and imagemagick.
 set -euo pipefail
 prefix=$1 sim=$2 palvek=$3 palvekctl=$4 out=$5
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -15,7 +16,8 @@ ports_key='HKLM\Software\Wine\Ports'
 
 fail() { echo "palvek-gui: $*" >&2; exit 1; }
 for tool in Xvfb xdotool import python3; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (PALVEK_SETUP_WINDOWS_GUI=1 scripts/setup)"
+  command -v "$tool" >/dev/null ||
+    fail "$tool is missing (PALVEK_SETUP_WINDOWS_GUI=1 scripts/setup installs it)"
 done
 [ -x "$sim" ] || fail "no native simulator at $sim (build the palvek-sim target natively)"
 rm -rf "$out"
