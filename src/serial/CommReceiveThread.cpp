@@ -1,10 +1,8 @@
 #include "serial/CommReceiveThread.h"
 
-#include <chrono>
-#include <thread>
-
 #include "serial/CommDevice.h"
 #include "serial/CommX.h"
+#include "serial/Pauses.h"
 
 namespace palvek {
 
@@ -47,7 +45,7 @@ void TCommReceiveThread::Run() {
     if (TerminateRequested()) break;
   }
   device_.SetCommMask(0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  pauses::Rest(pauses::kWorkerExit);
 }
 
 }  // namespace palvek

@@ -1,15 +1,15 @@
 #include "serial/CommTransThread.h"
 
 #include <chrono>
-#include <thread>
 
 #include "serial/CommX.h"
+#include "serial/Pauses.h"
 
 namespace palvek {
 
 namespace {
-void Sleep(std::int32_t ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+std::chrono::milliseconds CharacterTime(const std::atomic<std::int32_t>& ms) {
+  return std::chrono::milliseconds(ms.load(std::memory_order_relaxed));
 }
 }  // namespace
 
@@ -70,7 +70,7 @@ void TCommTransThread::Run() {
     if (batchStarted) EndOfBatch();
     if (TerminateRequested()) break;
   }
-  Sleep(100);
+  pauses::Rest(pauses::kWorkerExit);
 }
 
 void TCommTransThread::WriteBlock(const Message& message, bool& batchStarted) {
@@ -107,16 +107,16 @@ void TCommTransThread::WriteBlock(const Message& message, bool& batchStarted) {
 void TCommTransThread::StartOfBatch() {
   const TCommFlowCtrls mode = owner_.FlowCtrl();
   if (mode != cfcHalfHigh && mode != cfcHalfLow) return;
-  Sleep(50);
+  pauses::Rest(pauses::kLineTurnaround);
   device_.EscapeCommFunction(mode == cfcHalfHigh ? CommEscape::SetRts : CommEscape::ClrRts);
-  Sleep(characterTime.load(std::memory_order_relaxed));
+  pauses::Rest(CharacterTime(characterTime));
 }
 
 void TCommTransThread::EndOfBatch() {
   const TCommFlowCtrls mode = owner_.FlowCtrl();
   if (mode != cfcHalfHigh && mode != cfcHalfLow) return;
   device_.FlushOutput();
-  Sleep(characterTime.load(std::memory_order_relaxed));
+  pauses::Rest(CharacterTime(characterTime));
   device_.EscapeCommFunction(mode == cfcHalfHigh ? CommEscape::ClrRts : CommEscape::SetRts);
 }
 

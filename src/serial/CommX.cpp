@@ -8,6 +8,7 @@
 #include "serial/CommErrors.h"
 #include "serial/CommReceiveThread.h"
 #include "serial/CommTransThread.h"
+#include "serial/Pauses.h"
 
 namespace palvek {
 
@@ -141,7 +142,7 @@ void TCustomCommX::StartThreads() {
     receiveThread_.reset();
     Raise(CommFailure::ReceiveThread);
   }
-  ui_.Pause(100);
+  ui_.Pause(pauses::Ms(pauses::kAfterOpen));
 }
 
 void TCustomCommX::Close() {
@@ -157,11 +158,11 @@ void TCustomCommX::Close() {
     // half-closed port could never be opened again.
   }
   PurgeReceive();
-  ui_.Pause(100);
+  ui_.Pause(pauses::Ms(pauses::kLinesDown));
   if (transThread_) transThread_->RequestTerminate();
   if (receiveThread_) receiveThread_->RequestTerminate();
   handle_ = kInvalidHandle;
-  ui_.Pause(500);
+  ui_.Pause(pauses::Ms(pauses::kWorkersStopping));
   // With the port closed the notifications let through here call no handler; what else the UI
   // thread ran meanwhile has no caller to report to, as Close never raises.
   (void)StopWorkers();
