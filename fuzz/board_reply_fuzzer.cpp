@@ -16,6 +16,7 @@
 
 #include "board/BoardLine.h"
 #include "board/BoardLink.h"
+#include "board/Frame.h"
 #include "board/MonitorSink.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(ok && expected == 0);
       } else {
         Require(expected >= -1 && expected <= asked);
-        Require(ok ? static_cast<int>(frame.size()) == asked && BoardLink::CheckFrame(frame)
+        Require(ok ? static_cast<int>(frame.size()) == asked && frame::CheckFrame(frame)
                    : frame.empty());
       }
       break;
@@ -138,14 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {
       Bytes reply{0x55};
       const bool ok = link.board.MemRead(reply, 0x0400, argument);
-      Require(ok ? static_cast<int>(reply.size()) == argument + 3 && BoardLink::CheckFrame(reply)
+      Require(ok ? static_cast<int>(reply.size()) == argument + 3 && frame::CheckFrame(reply)
                  : reply.empty());
       break;
     }
     case 2: {
       Bytes payload(static_cast<std::size_t>(argument), 0xFF);
       const bool ok = link.board.MemWrite(payload, 0x0400);
-      Require(ok ? payload.size() == 4 && BoardLink::CheckFrame(payload) : payload.empty());
+      Require(ok ? payload.size() == 4 && frame::CheckFrame(payload) : payload.empty());
       break;
     }
     case 3:

@@ -29,6 +29,25 @@ int CommandOf(const Bytes& frame) {
   return -1;
 }
 
+// What the link makes of `received` bytes (-1: the port could not read) now in exchange.reply.
+Exchange::Verdict Judge(const Exchange& exchange, int received, int expected) {
+  using V = Exchange::Verdict;
+  const Bytes& reply = exchange.reply;
+  if (received < 0) return V::LineFailed;
+  if (received == 0) return V::Silent;
+  if (received < expected) return V::Short;
+  if (!frame::CheckFrame(reply)) return V::BadChecksum;
+  const int command = exchange.command;
+  if (command >= 0 && expected >= 2 && reply[1] != command) return V::OtherCommand;
+  // The status place of a memory write's and a send's reply: a memory write is refused with
+  // 0x15, and a send is taken only with the acknowledge (0x15 there: no servo answered).
+  if (reply.size() > 2) {
+    if (command == board::kMemWriteCommand && reply[2] == board::kRefusal) return V::Declined;
+    if (command == board::kServoSendCommand && reply[2] != board::kAcknowledge) return V::Declined;
+  }
+  return V::Accepted;
+}
+
 // How long the line must stay silent after a short reply before the next frame goes out: the
 // time a USB adapter may hold received data, and a little over two replies' worth of bytes.
 constexpr int kAdapterHoldMs = 20;
@@ -53,32 +72,47 @@ std::vector<int> board::ProbeOrder(int knownRate) {
   return order;
 }
 
-BoardLink::BoardLink(TCommX& comm, UiThread& ui, MonitorSink& monitor)
-    : comm_(comm), ui_(ui), monitor_(monitor) {}
+BoardLink::BoardLink(TCommX& comm, UiThread& ui, LinkObserver& observer)
+    : comm_(comm), ui_(ui), observer_(observer) {}
 
-void BoardLink::BuildFrame(Bytes& payload) {
-  frame::BuildFrame(payload);
-}
-bool BoardLink::CheckFrame(const Bytes& frame) {
-  return frame::CheckFrame(frame);
-}
-std::string BoardLink::HexText(const Bytes& bytes) {
-  return frame::HexText(bytes);
-}
+BoardLink::BoardLink(TCommX& comm, UiThread& ui, MonitorSink& monitor)
+    : comm_(comm), ui_(ui), ownLines_(std::in_place, monitor), observer_(*ownLines_) {}
 
 bool BoardLink::Transact(Bytes& frame, int& expected) {
-  // The component has one input queue and one pending read: a second transaction started from
-  // a handler inside our wait would purge our reply and collide with our read.
-  if (busy_ || expected < 0 || expected > kReplyBuffer) {
+  const std::optional<Exchange> exchange = Run(frame, expected);
+  if (!exchange) {
     frame.clear();
     expected = -1;
     return false;
   }
-  ScopedFlag busy(busy_);
-  const int command = CommandOf(frame);
-  if (unsettled_) Settle(command, expected);
+  if (exchange->verdict == Exchange::Verdict::Sent) return true;
+  expected = exchange->verdict == Exchange::Verdict::LineFailed
+                 ? -1
+                 : static_cast<int>(exchange->reply.size());
+  const bool ok = exchange->BoardAnswered();
+  frame = ok ? exchange->reply : Bytes{};
+  return ok;
+}
 
-  monitor_.AppendLine(">" + HexText(frame));
+int BoardLink::ReadReply(Bytes& reply, int expected) {
+  std::array<std::uint8_t, kReplyBuffer> buffer{};
+  const int received = comm_.Read(buffer.data(), expected);
+  reply.clear();
+  if (received > 0) reply.assign(buffer.begin(), buffer.begin() + received);
+  return received;
+}
+
+std::optional<Exchange> BoardLink::Run(const Bytes& frame, int expected) {
+  // The component has one input queue and one pending read: a second transaction started from
+  // a handler inside our wait would purge our reply and collide with our read.
+  if (busy_ || expected < 0 || expected > kReplyBuffer) return std::nullopt;
+  ScopedFlag busy(busy_);
+  Exchange exchange;
+  exchange.command = CommandOf(frame);
+  exchange.sent = frame;
+  if (unsettled_) Settle(exchange.command, expected);
+
+  observer_.Sending(frame);
   // The one pump of a transaction comes before the frame goes out, not between writing and
   // reading: a slow pump there (a repaint of a long monitor) lets the first reply bytes arrive
   // before the read starts, and a read that finds bytes waiting returns them at once, short.
@@ -86,36 +120,30 @@ bool BoardLink::Transact(Bytes& frame, int& expected) {
   comm_.PurgeTrans();
   comm_.PurgeReceive();
   comm_.WriteText(frame);
-  if (expected == 0) return true;
+  if (expected == 0) {
+    exchange.verdict = Exchange::Verdict::Sent;
+    observer_.Exchanged(exchange);
+    return exchange;
+  }
 
-  std::array<std::uint8_t, kReplyBuffer> buffer{};
-  int received = comm_.Read(buffer.data(), expected);
-  frame.clear();
-  if (received > 0) frame.assign(buffer.begin(), buffer.begin() + received);
+  int received = ReadReply(exchange.reply, expected);
   // Byte 1 of a reply echoes the command: a late reply to another command, whole and with a
   // good checksum, must not pass for this one's. It is shown, and this reply is read once more.
-  const auto echoed = [&] {
-    return command < 0 || expected < 2 || (received >= 2 && frame[1] == command);
-  };
-  if (received == expected && CheckFrame(frame) && !echoed()) {
-    monitor_.AppendLine("<" + HexText(frame));
-    received = comm_.Read(buffer.data(), expected);
-    frame.clear();
-    if (received > 0) frame.assign(buffer.begin(), buffer.begin() + received);
+  if (Judge(exchange, received, expected) == Exchange::Verdict::OtherCommand) {
+    observer_.Stray(exchange.reply);
+    received = ReadReply(exchange.reply, expected);
   }
+  exchange.verdict = Judge(exchange, received, expected);
   // -1 from a port that is still open: the device itself failed, not the board.
   if (received < 0 && comm_.IsOpen()) lostHandle_ = comm_.Handle();
-  const bool ok = received == expected && CheckFrame(frame) && echoed();
-  monitor_.AppendLine("<" + HexText(frame));
-  if (ok) {
+  observer_.Exchanged(exchange);
+  if (exchange.BoardAnswered()) {
     Remember(comm_.BitRate());
-  } else {
-    frame.clear();
+  } else if (received >= 0) {
     // The reply it was waiting for may still come, whole or in part.
-    if (received >= 0) unsettled_ = ShortReply{comm_.BitRate(), command, expected};
+    unsettled_ = ShortReply{comm_.BitRate(), exchange.command, expected};
   }
-  expected = received;
-  return ok;
+  return exchange;
 }
 
 void BoardLink::Settle(int command, int expected) {
@@ -148,7 +176,7 @@ void BoardLink::Drain(bool wholeTimeout) {
     if (left < quiet) comm_.SetTimeOutReceive(static_cast<int>(left));
     const int received = comm_.Read(buffer.data(), kReplyBuffer);
     if (received <= 0) break;
-    monitor_.AppendLine("<" + HexText(Bytes(buffer.begin(), buffer.begin() + received)));
+    observer_.Stray(Bytes(buffer.begin(), buffer.begin() + received));
   }
   scope.Restore();
 }
@@ -163,41 +191,39 @@ int BoardLink::KnownRate() const {
 }
 
 bool BoardLink::MemWrite(Bytes& data, int address) {
-  Bytes payload{0x00, 0x02};
+  Bytes payload{0x00, board::kMemWriteCommand};
   PutAddress(payload, address);
   payload.push_back(0x00);
   payload.insert(payload.end(), data.begin(), data.end());
   data.clear();
   if (static_cast<int>(payload.size()) > frame::kMaxPayload) return false;
-  data = std::move(payload);
-  BuildFrame(data);
-  int expected = 4;
-  if (!Transact(data, expected)) return false;
-  if (data[2] == board::kRefusal) {
-    data.clear();
-    return false;
-  }
+  frame::BuildFrame(payload);
+  const std::optional<Exchange> exchange = Run(payload, 4);
+  if (!exchange || exchange->verdict != Exchange::Verdict::Accepted) return false;
+  data = exchange->reply;
   return true;
 }
 
 bool BoardLink::MemRead(Bytes& reply, int address, int count) {
   reply.clear();
   if (count < 1 || count > frame::kMaxFrame - 3) return false;
-  reply = {0x00, 0x20, 0x00, 0x00, 0x00};
-  PutAddress(reply, address);
-  reply.push_back(static_cast<std::uint8_t>(count));
-  BuildFrame(reply);
-  int expected = count + 3;
-  return Transact(reply, expected);
+  Bytes frame{0x00, board::kMemReadCommand, 0x00, 0x00, 0x00};
+  PutAddress(frame, address);
+  frame.push_back(static_cast<std::uint8_t>(count));
+  frame::BuildFrame(frame);
+  const std::optional<Exchange> exchange = Run(frame, count + 3);
+  if (!exchange || exchange->verdict != Exchange::Verdict::Accepted) return false;
+  reply = exchange->reply;
+  return true;
 }
 
 bool BoardLink::SendToServo(int count) {
-  Bytes frame{0x0E, 0x00, static_cast<std::uint8_t>(count & 0xFF)};
+  Bytes frame{board::kServoSendCommand, 0x00, static_cast<std::uint8_t>(count & 0xFF)};
   PutAddress(frame, board::kCommandArea);
   PutAddress(frame, board::kReplyArea);
-  BuildFrame(frame);
-  int expected = 4;
-  return Transact(frame, expected) && frame[2] == board::kAcknowledge;
+  frame::BuildFrame(frame);
+  const std::optional<Exchange> exchange = Run(frame, 4);
+  return exchange && exchange->verdict == Exchange::Verdict::Accepted;
 }
 
 bool BoardLink::Probe(const std::vector<int>& order) {

@@ -1,5 +1,6 @@
-// The link to the controller board: one command-and-reply transaction at a time, logged to the
-// traffic monitor, and the board's three memory commands and its start-up built on it.
+// The link to the controller board: one command-and-reply transaction at a time, each reported
+// to an observer as a record (board/Exchange.h), and the board's three memory commands and its
+// start-up built on it.
 //
 // Threads: everything here runs on the UI thread, which owns all the state below; no lock is
 // needed. busy_ exists because handlers can run inside the wait of a transaction (the message
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "board/Exchange.h"
+#include "board/MonitorLines.h"
 #include "board/MonitorSink.h"
 #include "serial/Bytes.h"
 #include "serial/CommX.h"
@@ -48,19 +51,18 @@ std::vector<int> ProbeOrder(int knownRate);
 
 class BoardLink {
  public:
+  // Every exchange goes to observer.
+  BoardLink(TCommX& comm, UiThread& ui, LinkObserver& observer);
+  // Every exchange is shown on monitor as its frame lines, and goes nowhere else.
   BoardLink(TCommX& comm, UiThread& ui, MonitorSink& monitor);
   BoardLink(const BoardLink&) = delete;
   BoardLink& operator=(const BoardLink&) = delete;
 
-  static void BuildFrame(Bytes& payload);
-  static bool CheckFrame(const Bytes& frame);
-  static std::string HexText(const Bytes& bytes);
-
   // Sends frame and reads one reply of `expected` bytes (0: none). On return frame holds the
-  // verified reply (or the frame sent, when none was expected), or is empty on failure;
-  // expected holds the number of bytes received, or -1 when the port could not read.
-  // A call made while another transaction waits (from a handler run by the message pump)
-  // fails at once without touching the line.
+  // whole, good reply, the board's refusal included (or the frame sent, when none was
+  // expected), or is empty on failure; expected holds the number of bytes received, or -1 when
+  // the port could not read. A call made while another transaction waits (from a handler run
+  // by the message pump) fails at once without touching the line or telling the observer.
   bool Transact(Bytes& frame, int& expected);
 
   // data: the bytes to store at address; on return the board's 4-byte reply, or empty. A reply
@@ -89,12 +91,12 @@ class BoardLink {
   }
 
   TCommX& Comm() { return comm_; }
-  MonitorSink& Monitor() { return monitor_; }
 
  private:
   TCommX& comm_;
   UiThread& ui_;
-  MonitorSink& monitor_;
+  std::optional<MonitorLines> ownLines_;  // the observer when built over a monitor sink
+  LinkObserver& observer_;
   bool busy_ = false;
   // A reply that did not come whole: the rest of it, or all of it late, may still be on its way.
   struct ShortReply {
@@ -108,6 +110,10 @@ class BoardLink {
   int knownRate_ = 0;
   std::uint32_t lostHandle_ = TCommX::kInvalidHandle;  // the opening whose device failed
 
+  // The whole transaction, reported to the observer; nothing when the link is busy or expected
+  // is out of range, and the frame never went out.
+  std::optional<Exchange> Run(const Bytes& frame, int expected);
+  int ReadReply(Bytes& reply, int expected);
   void Settle(int command, int expected);
   void Drain(bool wholeTimeout);
   void Remember(int rate);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "board/BoardLink.h"
+#include "board/Frame.h"
 #include "serial/PlainUiThread.h"
 #include "serial/fake/FakeCommDevice.h"
 #include "tests/support/Recorders.h"
@@ -26,11 +27,22 @@ sim::SimOptions BoardAt(int rate) {
   return options;
 }
 
+using Verdict = Exchange::Verdict;
+
+// The link as the operations hold it: its records kept, and shown as monitor lines.
 class BoardLinkTest : public ::testing::Test {
  protected:
   test::SimLink link{BoardAt(1250000)};
   test::RecordingMonitor monitor;
-  BoardLink board{link.comm, link.ui, monitor};
+  MonitorLines lines{monitor};
+  ExchangeLog log{lines};
+  BoardLink board{link.comm, link.ui, log};
+
+  std::vector<Verdict> Verdicts() {
+    std::vector<Verdict> out;
+    for (const Exchange& e : log.Take()) out.push_back(e.verdict);
+    return out;
+  }
 };
 
 TEST_F(BoardLinkTest, TransactOutcomes) {
@@ -42,7 +54,13 @@ TEST_F(BoardLinkTest, TransactOutcomes) {
   EXPECT_EQ(length, 4);
   EXPECT_EQ(good[2], link.sim.Memory(0x0400));
   EXPECT_EQ(monitor.lines,
-            (std::vector<std::string>{kReadOneLine, "<" + BoardLink::HexText(good)}));
+            (std::vector<std::string>{kReadOneLine, "<" + frame::HexText(good)}));
+  const std::vector<Exchange> records = log.Take();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].command, kMemRead);
+  EXPECT_EQ(records[0].sent, kReadOneAtReply);
+  EXPECT_EQ(records[0].reply, good);
+  EXPECT_EQ(records[0].verdict, Verdict::Accepted);
 
   Bytes wrongSum = good;
   wrongSum.back() = static_cast<std::uint8_t>(wrongSum.back() + 1);
@@ -53,12 +71,13 @@ TEST_F(BoardLinkTest, TransactOutcomes) {
     bool closePort;
     int length;
     Bytes received;
+    Verdict verdict;
   };
   const Case cases[] = {
-      {"wrong checksum", Fault::WrongChecksum, false, 4, wrongSum},
-      {"one byte short", Fault::ShortByOne, false, 3, shortReply},
-      {"nothing", Fault::Silent, false, 0, {}},
-      {"port closed", Fault::None, true, -1, {}},
+      {"wrong checksum", Fault::WrongChecksum, false, 4, wrongSum, Verdict::BadChecksum},
+      {"one byte short", Fault::ShortByOne, false, 3, shortReply, Verdict::Short},
+      {"nothing", Fault::Silent, false, 0, {}, Verdict::Silent},
+      {"port closed", Fault::None, true, -1, {}, Verdict::LineFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,7 +91,12 @@ TEST_F(BoardLinkTest, TransactOutcomes) {
     EXPECT_TRUE(frame.empty());
     EXPECT_EQ(expected, c.length);
     EXPECT_EQ(monitor.lines,
-              (std::vector<std::string>{kReadOneLine, "<" + BoardLink::HexText(c.received)}));
+              (std::vector<std::string>{kReadOneLine, "<" + frame::HexText(c.received)}));
+    const std::vector<Exchange> records = log.Take();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].reply, c.received);
+    EXPECT_EQ(records[0].verdict, c.verdict);
+    EXPECT_FALSE(records[0].BoardAnswered());
   }
 }
 
@@ -83,6 +107,7 @@ TEST_F(BoardLinkTest, NoReplyExpectedReadsNothing) {
   EXPECT_EQ(frame, kReadOneAtReply);
   EXPECT_EQ(expected, 0);
   EXPECT_EQ(monitor.lines, std::vector<std::string>{kReadOneLine});
+  EXPECT_EQ(Verdicts(), std::vector<Verdict>{Verdict::Sent});
 }
 
 // A GUI's pump may take milliseconds (a repaint of a long monitor). On a real line the reply
@@ -118,6 +143,7 @@ TEST_F(BoardLinkTest, SecondTransactionInsideTheWaitIsRefused) {
   EXPECT_EQ(innerLength, -1);
   EXPECT_EQ(link.HostFrames().size(), 1u);  // the refused one never reached the line
   EXPECT_EQ(monitor.lines.size(), 2u);
+  EXPECT_EQ(Verdicts(), std::vector<Verdict>{Verdict::Accepted});
   EXPECT_FALSE(board.Busy());
 }
 
@@ -153,6 +179,11 @@ TEST_F(BoardLinkTest, ARefusalFailsTheCommand) {
   EXPECT_TRUE(data.empty());
   EXPECT_NE(link.sim.Memory(0x0001), 0x40);
   EXPECT_FALSE(board.SendToServo(4));
+  // The board answered both: a bare transaction takes the refusal as the reply it is.
+  EXPECT_EQ(Verdicts(), (std::vector<Verdict>{Verdict::Declined, Verdict::Declined}));
+  Bytes frame = kReadOneAtReply;
+  int length = 4;
+  EXPECT_TRUE(board.Transact(frame, length));
 }
 
 // A reply that missed its timeout must never pass for a later command's, even when the line is
@@ -170,9 +201,17 @@ TEST_F(BoardLinkTest, ALateReplyIsNeverTakenForAnotherCommandsReply) {
   link.sim.ClearFaults();
   link.sim.SetFault(Fault::LateReply, kMemRead, 1);
   EXPECT_FALSE(board.MemRead(reply, 0x0400, 1));
+  log.Take();
+  monitor.lines.clear();
   data = {0x11};
   EXPECT_TRUE(board.MemWrite(data, 0x0500));
   EXPECT_EQ(link.sim.Memory(0x0500), 0x11);
+  // Whatever of the late reply the settle shows is no part of the write's record.
+  const std::vector<Exchange> records = log.Take();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].verdict, Verdict::Accepted);
+  EXPECT_EQ(records[0].command, kMemWrite);
+  EXPECT_EQ(monitor.lines.back(), "<" + frame::HexText(records[0].reply));
 }
 
 TEST(BoardSettle, ANoisyLineIsGivenUpOnWithinAboutOneReceiveTimeout) {
@@ -231,11 +270,11 @@ TEST(BoardInit, FindsTheBoardAtEachRate) {
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(tried + 2));
     for (int i = 0; i <= tried; ++i) {
       EXPECT_EQ(frames[i].lineRate, rates[i]);
-      EXPECT_EQ(BoardLink::HexText(frames[i].frame), " 0A 00 20 00 00 00 00 00 02 2C");
+      EXPECT_EQ(frame::HexText(frames[i].frame), " 0A 00 20 00 00 00 00 00 02 2C");
     }
     // The configuration goes out at the rate that answered.
     EXPECT_EQ(frames.back().lineRate, rates[tried]);
-    EXPECT_EQ(BoardLink::HexText(frames.back().frame),
+    EXPECT_EQ(frame::HexText(frames.back().frame),
               " 13 00 02 00 00 00 80 00 00 00 00 00 00 00 00 00 00 00 95");
   }
 }
