@@ -160,18 +160,15 @@ class Runner {
     TCommX comm(ui);
     comm.SetLanguage(env_.language == Language::Japanese ? clJapanese : clEnglish);
     ConfigureBoardLine(comm);
-    std::string devicePath;
     if (target->devicePath.empty()) {
       comm.SetPortNo(target->portNo);
-      devicePath = DevicePathForPort(target->portNo);
     } else {
       comm.SetDevicePath(target->devicePath);
-      devicePath = target->devicePath;
     }
     try {
       comm.Open();
     } catch (const std::exception& e) {
-      const PortDiagnosis d = DiagnoseOpenFailure(devicePath);
+      const PortDiagnosis d = DiagnoseOpenFailure(e);
       return Fail(kExitPortError, ReasonKey(d.problem),
                   msgs_.PortError(d.problem, target->displayName, e.what(), d.holders));
     }

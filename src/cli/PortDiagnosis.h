@@ -1,13 +1,14 @@
-// Why a port would not open, told after the fact so the user learns what to check: absent,
-// held by another program (and which, found as the serial component finds it: serial/
-// PortHolders.h), not permitted, refusing the line settings, or unusable (the own terminal).
-// One implementation per system, chosen by the build.
+// Why a port would not open, in palvekctl's terms: absent, held by another program (and which),
+// not permitted, refusing the line settings, or unusable (the own terminal, no serial port).
+// Told from what the serial component's opener learned (ECommError), never by a second open.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "cli/Messages.h"
+#include "serial/CommX.h"
 
 namespace palvek::cli {
 
@@ -16,7 +17,7 @@ struct PortDiagnosis {
   std::vector<std::string> holders;  // "name (pid N)" of programs that hold it, when known
 };
 
-// devicePath: the path the serial component tried to open.
-PortDiagnosis DiagnoseOpenFailure(const std::string& devicePath);
+// error: what TCommX::Open raised (an ECommError, unless something beneath it failed).
+PortDiagnosis DiagnoseOpenFailure(const std::exception& error);
 
 }  // namespace palvek::cli

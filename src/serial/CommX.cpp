@@ -67,8 +67,8 @@ TCustomCommX::~TCustomCommX() {
   Close();
 }
 
-void TCustomCommX::Raise(CommFailure failure) const {
-  throw ECommError(CommErrorText(failure, language_));
+void TCustomCommX::Raise(CommFailure failure, OpenError openFailure) const {
+  throw ECommError(CommErrorText(failure, language_), failure, std::move(openFailure));
 }
 
 void TCustomCommX::ApplyState(CommFailure failure) {
@@ -81,15 +81,19 @@ void TCustomCommX::ApplyState(CommFailure failure) {
 void TCustomCommX::Open() {
   if (IsOpen()) Raise(CommFailure::AlreadyOpen);
   const std::string path = devicePath_.empty() ? DevicePathForPort(portNo_) : devicePath_;
-  std::unique_ptr<CommDevice> device;
+  OpenedDevice opened;
   try {
-    if (opener_) device = opener_(path);
+    if (opener_) opened = opener_(path);
   } catch (const std::exception&) {
-    device.reset();
+    opened.device.reset();
   }
-  if (!device) Raise(CommFailure::OpenFailed);
+  if (!opened.device) {
+    // An opener that gave no reason (none assigned, or one that threw) still fails the open.
+    if (opened.error.kind == OpenErrorKind::None) opened.error.kind = OpenErrorKind::Other;
+    Raise(CommFailure::OpenFailed, std::move(opened.error));
+  }
 
-  device_ = std::move(device);
+  device_ = std::move(opened.device);
   handle_ = nextHandle_;
   nextHandle_ = nextHandle_ + 1 == kInvalidHandle ? 1 : nextHandle_ + 1;
   try {

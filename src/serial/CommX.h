@@ -19,6 +19,7 @@
 
 #include "serial/Bytes.h"
 #include "serial/CommDevice.h"
+#include "serial/OpenError.h"
 #include "serial/UiThread.h"
 
 namespace palvek {
@@ -28,16 +29,26 @@ enum TCommStopBits { csb1, csb1p5, csb2 };
 enum TCommFlowCtrls { cfcRtsCts, cfcDtrDsr, cfcXonXoff, cfcHalfHigh, cfcHalfLow, cfcNone };
 enum TCommLanguage { clJapanese, clEnglish };
 
+enum class CommFailure;  // serial/CommErrors.h
+
 // Raised for configuration and start-up failures; what() is the UTF-8 message in the
-// component's language.
+// component's language. Failure() says which step failed; when the device itself would not
+// open (CommFailure::OpenFailed), OpenFailure() says why, as the system told the opener.
 class ECommError : public std::runtime_error {
  public:
-  explicit ECommError(const std::string& message) : std::runtime_error(message) {}
+  ECommError(const std::string& message, CommFailure failure, OpenError openFailure = {})
+      : std::runtime_error(message), failure_(failure), openFailure_(std::move(openFailure)) {}
+
+  CommFailure Failure() const { return failure_; }
+  const OpenError& OpenFailure() const { return openFailure_; }
+
+ private:
+  CommFailure failure_;
+  OpenError openFailure_;
 };
 
 class TCustomCommX;
 class TCommTransThread;
-enum class CommFailure;
 class TCommReceiveThread;
 
 // An event property: assigned, tested and called like the std::function it holds. The workers
@@ -77,8 +88,9 @@ using TCommReceiveEvent = TCommEvent<TCustomCommX& /*Sender*/, std::int32_t /*Re
 using TCommBreakEvent = TCommEvent<TCustomCommX& /*Sender*/>;
 using TCommErrEvent = TCommEvent<TCustomCommX& /*Sender*/, std::int32_t /*ErrorState*/>;
 
-// Opens a device path exclusively; nullptr when absent or in use. Backends provide the default.
-using DeviceOpener = std::function<std::unique_ptr<CommDevice>(const std::string& path)>;
+// Opens a device path exclusively; without a device, the result says why (absent, in use, ...).
+// Backends provide the default.
+using DeviceOpener = std::function<OpenedDevice(const std::string& path)>;
 DeviceOpener DefaultDeviceOpener();
 // "\\.\COMn" on Windows; "/dev/ttyS<n-1>" on POSIX.
 std::string DevicePathForPort(std::int32_t portNo);
@@ -172,7 +184,7 @@ class TCustomCommX {
   friend class TCommTransThread;
   friend class TCommReceiveThread;
 
-  [[noreturn]] void Raise(CommFailure failure) const;
+  [[noreturn]] void Raise(CommFailure failure, OpenError openFailure = {}) const;
   // Sends the whole line-settings record to the open port; raises `failure` when refused.
   void ApplyState(CommFailure failure);
   // Stops and joins whatever workers exist, letting their notifications through meanwhile;

@@ -10,7 +10,6 @@
 #include "board/BoardLine.h"
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
-#include "serial/PortHolders.h"
 #include "servo/ServoCommands.h"
 #include "servo/SpeedTable.h"
 #include "ui/Fonts.h"
@@ -43,12 +42,16 @@ QString Utf8(const std::string& text) {
 }
 
 // A line naming the programs that hold the port, so that the user knows what to close; empty
-// when none were found.
-std::string HoldersLine(const std::string& devicePath) {
+// when the opener found none (or the failure was no open failure at all).
+std::string HoldersLine(const std::exception_ptr& failure) {
   std::string line;
-  if (devicePath.empty()) return line;
-  for (const std::string& holder : FindPortHolders(devicePath))
-    line += (line.empty() ? "\n使用中のプログラム: " : ", ") + holder;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ECommError& error) {
+    for (const std::string& holder : error.OpenFailure().holders)
+      line += (line.empty() ? "\n使用中のプログラム: " : ", ") + holder;
+  } catch (...) {
+  }
   return line;
 }
 
@@ -403,6 +406,7 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
       opened = target->displayName;
     }
   } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
     // Selection and port agree: nothing usable is open.
     CommX1.Close();
     if (COM_NUM->count() > 0) COM_NUM->setCurrentIndex(0);
@@ -412,7 +416,7 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
                                      : target->devicePath;
     const bool denied = target && portDenied && portDenied(devicePath);
     ShowMessage((denied ? kPortUnusable + "\n" + kPortDenied : kPortUnusable) +
-                    HoldersLine(devicePath),
+                    HoldersLine(failure),
                 kPortCaption);
     return;
   }

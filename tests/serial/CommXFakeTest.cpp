@@ -6,11 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "serial/CommErrors.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
 #include "serial/fake/FakeCommDevice.h"
@@ -45,13 +47,18 @@ class FakePortTest : public ::testing::Test {
     return escapes;
   }
 
-  static std::string MessageOf(const std::function<void()>& action) {
+  static std::optional<ECommError> ErrorOf(const std::function<void()>& action) {
     try {
       action();
     } catch (const ECommError& error) {
-      return error.what();
+      return error;
     }
-    return "(no error)";
+    return std::nullopt;
+  }
+
+  static std::string MessageOf(const std::function<void()>& action) {
+    const std::optional<ECommError> error = ErrorOf(action);
+    return error ? error->what() : "(no error)";
   }
 
   PlainUiThread ui;
@@ -234,23 +241,29 @@ TEST_F(FakePortTest, OpenFailuresLeaveThePortClosed) {
     const char* name;
     std::function<void()> script;
     const char* message;
+    CommFailure failure;
   };
   const Case cases[] = {
       {"bit rate", [&] { line->RefuseState([](auto& s) { return s.BaudRate == 9600; }); },
-       "通信速度の設定でエラーが発生しました"},
+       "通信速度の設定でエラーが発生しました", CommFailure::BitRate},
       {"flow control", [&] { line->RefuseState([](auto& s) { return s.Flags == 0x2017; }); },
-       "通信フロー制御の設定で失敗しました"},
+       "通信フロー制御の設定で失敗しました", CommFailure::FlowCtrl},
       {"xoff, the last setter", [&] { line->RefuseState([](auto& s) { return s.XoffChar == 0; }); },
-       "Xoff文字の設定でエラーが発生しました"},
+       "Xoff文字の設定でエラーが発生しました", CommFailure::XoffChar},
       {"buffers", [&] { line->RefuseSetupComm(true); },
-       "通信用ポートのバッファを準備できませんでした"},
+       "通信用ポートのバッファを準備できませんでした", CommFailure::BufLen},
   };
   comm.SetXoffChar(0);
   for (const Case& c : cases) {
     line->RefuseState(nullptr);
     line->RefuseSetupComm(false);
     c.script();
-    EXPECT_EQ(MessageOf([&] { comm.Open(); }), c.message) << c.name;
+    const std::optional<ECommError> error = ErrorOf([&] { comm.Open(); });
+    ASSERT_TRUE(error) << c.name;
+    EXPECT_STREQ(error->what(), c.message) << c.name;
+    // The device opened; what failed was a step after it.
+    EXPECT_EQ(error->Failure(), c.failure) << c.name;
+    EXPECT_EQ(error->OpenFailure().kind, OpenErrorKind::None) << c.name;
     EXPECT_EQ(comm.Handle(), TCustomCommX::kInvalidHandle) << c.name;
     EXPECT_FALSE(line->DeviceOpen()) << c.name;
   }
@@ -259,15 +272,29 @@ TEST_F(FakePortTest, OpenFailuresLeaveThePortClosed) {
 
   comm.SetDevicePath("/dev/nothing-here");
   comm.SetLanguage(clEnglish);
-  EXPECT_EQ(MessageOf([&] { comm.Open(); }), "Can not open port.");
+  const std::optional<ECommError> absent = ErrorOf([&] { comm.Open(); });
+  ASSERT_TRUE(absent);
+  EXPECT_STREQ(absent->what(), "Can not open port.");
+  EXPECT_EQ(absent->Failure(), CommFailure::OpenFailed);
+  EXPECT_EQ(absent->OpenFailure().kind, OpenErrorKind::Absent);
   EXPECT_FALSE(comm.IsOpen());
+
+  // An opener that gives no reason still fails the open, as one of unknown cause.
+  TCommX silent{ui, [](const std::string&) { return OpenedDevice{}; }};
+  const std::optional<ECommError> unknown = ErrorOf([&] { silent.Open(); });
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->Failure(), CommFailure::OpenFailed);
+  EXPECT_EQ(unknown->OpenFailure().kind, OpenErrorKind::Other);
 }
 
 TEST_F(FakePortTest, ASecondComponentCannotOpenAPortInUse) {
   comm.Open();
   TCommX second{ui, ports.Opener()};
   second.SetDevicePath(kPath);
-  EXPECT_EQ(MessageOf([&] { second.Open(); }), "ポートをオープンできませんでした");
+  const std::optional<ECommError> error = ErrorOf([&] { second.Open(); });
+  ASSERT_TRUE(error);
+  EXPECT_STREQ(error->what(), "ポートをオープンできませんでした");
+  EXPECT_EQ(error->OpenFailure().kind, OpenErrorKind::Busy);
   EXPECT_FALSE(second.IsOpen());
   EXPECT_TRUE(comm.IsOpen());
 }

@@ -1,6 +1,7 @@
 // The component on a real pseudo-terminal through the POSIX backend; the test plays the far end
 // on the master side.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -141,14 +142,18 @@ TEST_F(PtyTest, TheOwnControllingTerminalIsRefused) {
     pid_t session = 0;
     if (terminal < 0 || ioctl(terminal, TIOCGSID, &session) != 0) _exit(2);
     // By its name and through /dev/tty.
-    const bool refused = DefaultDeviceOpener()(slavePath) == nullptr &&
-                         DefaultDeviceOpener()("/dev/tty") == nullptr;
+    const auto ownTerminal = [](const std::string& path) {
+      const OpenedDevice opened = DefaultDeviceOpener()(path);
+      return !opened.device && opened.error.kind == OpenErrorKind::OwnTerminal;
+    };
+    const bool refused = ownTerminal(slavePath) && ownTerminal("/dev/tty");
     _exit(refused ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it was opened; 2: it did not become the terminal";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: it was opened or refused for another reason; 2: it did not become the terminal";
   // For any other process it is a port like another.
   comm.Open();
   EXPECT_TRUE(comm.IsOpen());
@@ -158,6 +163,66 @@ TEST_F(PtyTest, AMissingDeviceCannotBeOpened) {
   comm.SetDevicePath("/dev/palvek-no-such-port");
   EXPECT_THROW(comm.Open(), ECommError);
   EXPECT_EQ(comm.Handle(), TCustomCommX::kInvalidHandle);
+}
+
+// The opener is the one place that learns why a port will not open; each kind the front ends
+// word differently comes from the system's own answer.
+TEST_F(PtyTest, TheOpenerSaysWhyAPortWouldNotOpen) {
+  const std::string loop = testing::TempDir() + "palvek-loop-" + std::to_string(getpid());
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+  const OpenedDevice held = DefaultDeviceOpener()(slavePath);  // we hold it ourselves
+  ASSERT_NE(held.device, nullptr);
+  struct Case {
+    std::string path;
+    OpenErrorKind kind;
+  };
+  const Case cases[] = {
+      {"/dev/palvek-no-such-port", OpenErrorKind::Absent},
+      {"/dev/null/below-a-file", OpenErrorKind::Absent},
+      {loop, OpenErrorKind::LinkLoop},
+      {"/dev/null", OpenErrorKind::NotSerial},
+      {slavePath, OpenErrorKind::Busy},  // our own lock and exclusive flag, no other program
+  };
+  for (const Case& c : cases) {
+    const OpenedDevice opened = DefaultDeviceOpener()(c.path);
+    EXPECT_EQ(opened.device, nullptr) << c.path;
+    EXPECT_EQ(opened.error.kind, c.kind) << c.path;
+    EXPECT_NE(opened.error.osError, 0) << c.path;
+    EXPECT_TRUE(opened.error.holders.empty()) << c.path;
+  }
+  unlink(loop.c_str());
+
+  // The component passes the reason on with its own message.
+  comm.SetLanguage(clEnglish);
+  try {
+    comm.Open();
+    ADD_FAILURE() << "opened a port held already";
+  } catch (const ECommError& e) {
+    EXPECT_STREQ(e.what(), "Can not open port.");
+    EXPECT_EQ(e.OpenFailure().kind, OpenErrorKind::Busy);
+  }
+}
+
+TEST_F(PtyTest, APortThisUserMayNotOpenIsDenied) {
+  ASSERT_EQ(chmod(slavePath.c_str(), 0), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Root opens a device node whatever its mode; nobody does not.
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+                           setuid(kNobody) != 0))
+      _exit(2);
+    const OpenedDevice opened = DefaultDeviceOpener()(slavePath);
+    _exit(!opened.device && opened.error.kind == OpenErrorKind::Denied &&
+                  opened.error.osError == EACCES
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened or refused for another reason; 2: no nobody";
 }
 
 TEST_F(PtyTest, ReadTimingFollowsTheTimeouts) {

@@ -37,7 +37,9 @@ class PortHolders : public ::testing::Test {
   }
   void TearDown() override { close(master); }
 
-  bool Opens(const std::string& path) const { return DefaultDeviceOpener()(path) != nullptr; }
+  bool Opens(const std::string& path) const {
+    return DefaultDeviceOpener()(path).device != nullptr;
+  }
 
   int master = -1;
   std::string slave;
@@ -57,7 +59,11 @@ TEST_F(PortHolders, AProgramWithTheDeviceOpenIsNamedAndTheOpenRefused) {
   ChildProgram cat({"cat", slave});
   ASSERT_TRUE(cat.WaitUntilHolding(slave));
   EXPECT_EQ(FindPortHolders(slave), Names{cat.Named("cat")});
-  EXPECT_FALSE(Opens(slave));
+  // The refusal names the holder, so that nobody has to look again.
+  const OpenedDevice refused = DefaultDeviceOpener()(slave);
+  EXPECT_EQ(refused.device, nullptr);
+  EXPECT_EQ(refused.error.kind, OpenErrorKind::Busy);
+  EXPECT_EQ(refused.error.holders, Names{cat.Named("cat")});
 
   cat.Kill(SIGKILL);
   EXPECT_EQ(FindPortHolders(slave), Names{});

@@ -126,7 +126,7 @@ TEST_F(PortSelection, PortWithoutPermissionNamesTheGroupToJoin) {
 }
 
 TEST_F(PortSelection, BusyOrUnopenablePortSelectsOff) {
-  const std::unique_ptr<CommDevice> holder = DefaultDeviceOpener()(sim.SlavePath());
+  const std::unique_ptr<CommDevice> holder = DefaultDeviceOpener()(sim.SlavePath()).device;
   ASSERT_NE(holder, nullptr);
   Windows w(FixedPorts({{sim.SlavePath(), ""}, {"COMX", ""}, {"/dev/palvek-absent", ""}}));
   for (const QString& item : {QString::fromStdString(sim.SlavePath()), QStringLiteral("COMX"),

@@ -49,7 +49,7 @@ CommLineSettings BoardLine(const CommLineSettings& base, std::uint32_t rate) {
 class Win32Port : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_ = win32::OpenWin32CommDevice(TestPortPath());
+    device_ = win32::OpenWin32CommDevice(TestPortPath()).device;
     if (!device_) GTEST_SKIP() << "no port at " << TestPortPath();
   }
 
@@ -179,7 +179,9 @@ TEST_F(Win32Port, AWaitingReadEndsItsPollWhenWoken) {
 
 TEST_F(Win32Port, SecondOpenIsRefused) {
   PALVEK_SKIP_UNDER_WINE("exclusive open of a COM port");
-  EXPECT_EQ(win32::OpenWin32CommDevice(TestPortPath()), nullptr);
+  const OpenedDevice second = win32::OpenWin32CommDevice(TestPortPath());
+  EXPECT_EQ(second.device, nullptr);
+  EXPECT_EQ(second.error.kind, OpenErrorKind::Busy);
 }
 
 TEST_F(Win32Port, CustomRateAndRepeatedSetCommState) {
@@ -214,7 +216,7 @@ TEST_F(Win32Port, ModemLinesAndLineEventWake) {
 // The component over the backend: everything Open does (queues, purges, the driver's record
 // re-applied setting by setting, timeouts, mask, both workers) and Close.
 TEST(Win32Component, OpensAndClosesTheBoardPort) {
-  if (!win32::OpenWin32CommDevice(TestPortPath())) GTEST_SKIP() << "no port at " << TestPortPath();
+  if (!win32::OpenWin32CommDevice(TestPortPath()).device) GTEST_SKIP() << "no port at " << TestPortPath();
   PlainUiThread ui;
   TCommX comm(ui);
   comm.SetDevicePath(TestPortPath());
@@ -232,11 +234,13 @@ TEST(Win32Component, OpensAndClosesTheBoardPort) {
   comm.Close();
   EXPECT_FALSE(comm.IsOpen());
   // The port is free again at once.
-  EXPECT_NE(win32::OpenWin32CommDevice(TestPortPath()), nullptr);
+  EXPECT_NE(win32::OpenWin32CommDevice(TestPortPath()).device, nullptr);
 }
 
 TEST(Win32Component, AbsentPortIsRefusedAndStaysClosed) {
-  EXPECT_EQ(win32::OpenWin32CommDevice("\\\\.\\COM231"), nullptr);
+  const OpenedDevice absent = win32::OpenWin32CommDevice("\\\\.\\COM231");
+  EXPECT_EQ(absent.device, nullptr);
+  EXPECT_EQ(absent.error.kind, OpenErrorKind::Absent);
   EXPECT_EQ(DevicePathForPort(12), "\\\\.\\COM12");
   PlainUiThread ui;
   TCommX comm(ui);
@@ -247,6 +251,8 @@ TEST(Win32Component, AbsentPortIsRefusedAndStaysClosed) {
     FAIL() << "opened an absent port";
   } catch (const ECommError& e) {
     EXPECT_STREQ(e.what(), "Can not open port.");
+    EXPECT_EQ(e.OpenFailure().kind, OpenErrorKind::Absent);
+    EXPECT_NE(e.OpenFailure().osError, 0);
   }
   EXPECT_EQ(comm.Handle(), TCustomCommX::kInvalidHandle);
 }

@@ -384,20 +384,21 @@ std::shared_ptr<FakeLine> FakePorts::Line(const std::string& path) {
 }
 
 DeviceOpener FakePorts::Opener() {
-  return [this](const std::string& path) -> std::unique_ptr<CommDevice> {
+  return [this](const std::string& path) -> OpenedDevice {
     std::shared_ptr<FakeLine> line;
     {
       std::lock_guard<std::mutex> guard(lock_);
       auto found = lines_.find(path);
-      if (found == lines_.end()) return nullptr;
+      if (found == lines_.end()) return {nullptr, {OpenErrorKind::Absent, 0, {}}};
       line = found->second;
     }
     std::lock_guard<std::mutex> guard(line->lock_);
-    if (line->deviceOpen_) return nullptr;  // exclusive, like the real thing
+    // Exclusive, like the real thing.
+    if (line->deviceOpen_) return {nullptr, {OpenErrorKind::Busy, 0, {}}};
     line->deviceOpen_ = true;
     line->vanished_ = false;
     line->Record("OpenDevice", 0);
-    return std::make_unique<FakeCommDevice>(line);
+    return {std::make_unique<FakeCommDevice>(line), {}};
   };
 }
 

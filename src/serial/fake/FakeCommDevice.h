@@ -108,7 +108,8 @@ class FakeLine {
 class FakePorts {
  public:
   std::shared_ptr<FakeLine> Line(const std::string& path);
-  // Only the paths that Line() has named exist.
+  // Only the paths that Line() has named exist; another path is Absent, a path whose device is
+  // open is Busy.
   DeviceOpener Opener();
 
  private:

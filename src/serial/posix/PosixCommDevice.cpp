@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "serial/Bytes.h"
 #include "serial/PortHolders.h"
@@ -61,6 +63,30 @@ struct WakeFd {
   WakeFd& operator=(const WakeFd&) = delete;
   const int fd;
 };
+
+// The kind of an errno from opening or locking a device.
+OpenErrorKind OpenErrorKindOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ENXIO:  // a device node whose hardware is gone
+    case ENODEV:
+      return OpenErrorKind::Absent;
+    case ELOOP:
+      return OpenErrorKind::LinkLoop;
+    case EACCES:
+    case EPERM:
+      return OpenErrorKind::Denied;
+    case EBUSY:  // another opener set TIOCEXCL
+    case EWOULDBLOCK:  // another opener holds the advisory lock
+      return OpenErrorKind::Busy;
+    case ENOTTY:
+      return OpenErrorKind::NotSerial;
+    default:
+      return OpenErrorKind::Other;
+  }
+}
 
 // An ioctl that a pseudo-terminal or a bare-bones driver does not have is no failure.
 bool Unsupported(int error) {
@@ -592,23 +618,30 @@ class PosixCommDevice final : public CommDevice {
   std::uint64_t writeAborts_ = 0;
 };
 
-std::unique_ptr<CommDevice> OpenPosixCommDevice(const std::string& path) {
+OpenedDevice OpenPosixCommDevice(const std::string& path) {
+  const auto refused = [](int error, std::vector<std::string> holders = {}) {
+    return OpenedDevice{nullptr, OpenError{OpenErrorKindOf(error), error, std::move(holders)}};
+  };
   // Refused before it is opened, as opening a port already changes its modem lines: the user's
   // own terminal, and a port that another program uses without taking our lock (a terminal
   // program, a `cat`), which would take the board's replies away.
-  if (IsControllingTerminal(path) || !FindPortHolders(path).empty()) return nullptr;
+  if (IsControllingTerminal(path)) return {nullptr, {OpenErrorKind::OwnTerminal, 0, {}}};
+  if (std::vector<std::string> holders = FindPortHolders(path); !holders.empty())
+    return {nullptr, {OpenErrorKind::Busy, 0, std::move(holders)}};
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return refused(errno);
   // TIOCEXCL alone does not stop a second opener with root rights; the advisory lock does, for
   // every program that takes it.
-  if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  const int failure = !isatty(fd) ? ENOTTY : flock(fd, LOCK_EX | LOCK_NB) != 0 ? errno : 0;
+  if (failure != 0) {
     ::close(fd);
-    return nullptr;
+    return refused(failure);
   }
   (void)ioctl(fd, TIOCEXCL);
   auto device = std::make_unique<PosixCommDevice>(fd, path);
-  if (!device->Usable()) return nullptr;
-  return device;
+  // What failed (an eventfd, epoll) has left no code that later calls did not overwrite.
+  if (!device->Usable()) return {nullptr, {OpenErrorKind::Other, 0, {}}};
+  return {std::move(device), {}};
 }
 
 }  // namespace palvek::posix

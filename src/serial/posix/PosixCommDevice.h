@@ -6,12 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "serial/CommDevice.h"
+#include "serial/OpenError.h"
 
 namespace palvek::posix {
 
-// nullptr when the path does not exist, is not a terminal, is this process's controlling
-// terminal, is already open anywhere, or a live UUCP lock file names it.
-std::unique_ptr<CommDevice> OpenPosixCommDevice(const std::string& path);
+// No device, and the reason, when the path does not exist, is not a terminal, is this
+// process's controlling terminal, is already open anywhere, a live UUCP lock file names it, or
+// the system refuses it to this user.
+OpenedDevice OpenPosixCommDevice(const std::string& path);
 
 }  // namespace palvek::posix

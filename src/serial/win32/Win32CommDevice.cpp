@@ -340,23 +340,49 @@ class Win32CommDevice final : public CommDevice {
   bool eventsStopped_ = false;  // line-event worker only
 };
 
-std::unique_ptr<CommDevice> OpenWin32CommDevice(const std::string& path) {
+namespace {
+
+// The kind of a CreateFile error on a port.
+OpenErrorKind OpenErrorKindOf(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_UNIT:
+    case ERROR_DEV_NOT_EXIST:
+      return OpenErrorKind::Absent;
+    // A COM port held by another program answers "access denied", not a sharing violation.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY:
+      return OpenErrorKind::Busy;
+    default:
+      return OpenErrorKind::Other;
+  }
+}
+
+}  // namespace
+
+OpenedDevice OpenWin32CommDevice(const std::string& path) {
   const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    const unsigned long error = GetLastError();
+    return {nullptr, {OpenErrorKindOf(error), static_cast<int>(error), {}}};
+  }
   auto records = std::make_unique<Records>();
   const HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   const HANDLE lost = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   const bool ready = records->read.Init() && records->write.Init() && records->event.Init() &&
                      wake != nullptr && lost != nullptr;
   if (!ready) {
+    const unsigned long error = GetLastError();
     for (HANDLE h :
          {records->read.ov.hEvent, records->write.ov.hEvent, records->event.ov.hEvent, wake, lost})
       if (h != nullptr) CloseHandle(h);
     CloseHandle(handle);
-    return nullptr;
+    return {nullptr, {OpenErrorKind::Other, static_cast<int>(error), {}}};
   }
-  return std::make_unique<Win32CommDevice>(handle, std::move(records), wake, lost);
+  return {std::make_unique<Win32CommDevice>(handle, std::move(records), wake, lost), {}};
 }
 
 }  // namespace palvek::win32

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "serial/CommDevice.h"
+#include "serial/OpenError.h"
 
 namespace palvek::win32 {
 
-// path: "\\.\COMn" or any device path the system accepts. nullptr when the port does not exist,
-// is held by another program, or the events it needs cannot be made.
-std::unique_ptr<CommDevice> OpenWin32CommDevice(const std::string& path);
+// path: "\\.\COMn" or any device path the system accepts. No device, and the reason, when the
+// port does not exist, is held by another program, or the events it needs cannot be made.
+OpenedDevice OpenWin32CommDevice(const std::string& path);
 
 // Whether a failed operation's error code means the device itself is gone (unplugged, driver
 // stopped) rather than that one operation was refused. ERROR_OPERATION_ABORTED is not among

@@ -1,0 +1,39 @@
+#include "cli/PortDiagnosis.h"
+
+#include "serial/CommErrors.h"
+
+namespace palvek::cli {
+
+namespace {
+
+PortProblem ProblemOf(OpenErrorKind kind) {
+  switch (kind) {
+    case OpenErrorKind::Absent:
+      return PortProblem::Absent;
+    case OpenErrorKind::LinkLoop:
+      return PortProblem::LinkLoop;
+    case OpenErrorKind::Busy:
+      return PortProblem::Busy;
+    case OpenErrorKind::Denied:
+      return PortProblem::Denied;
+    case OpenErrorKind::OwnTerminal:
+      return PortProblem::OwnTerminal;
+    case OpenErrorKind::None:
+    case OpenErrorKind::NotSerial:
+    case OpenErrorKind::Other:
+      break;
+  }
+  return PortProblem::Unusable;
+}
+
+}  // namespace
+
+PortDiagnosis DiagnoseOpenFailure(const std::exception& error) {
+  const auto* comm = dynamic_cast<const ECommError*>(&error);
+  if (comm == nullptr) return {PortProblem::Unusable, {}};
+  // Any failure after the device opened is the port refusing what Open set up.
+  if (comm->Failure() != CommFailure::OpenFailed) return {PortProblem::Refused, {}};
+  return {ProblemOf(comm->OpenFailure().kind), comm->OpenFailure().holders};
+}
+
+}  // namespace palvek::cli
