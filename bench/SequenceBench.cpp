@@ -127,7 +127,7 @@ void ReadOperation(Report& report, int reads) {
     const std::int64_t start = NowNs();
     const OperationResult result = operations.RunRead();
     const double ms = MsSince(start);
-    if (!result.ok) {
+    if (!result.ok()) {
       ++failures;
       continue;
     }
@@ -170,14 +170,14 @@ void Flow(Report& report, int flows) {
     port.sim.ClearLog();
     const sim::ServoState servo = port.sim.Servo();
     const std::int64_t start = NowNs();
-    const bool read = operations.RunRead().ok;
+    const bool read = operations.RunRead().ok();
     const double firstReadMs = MsSince(start);
-    const bool written = read && operations.RunWrite(kNewId, kNewSpeed).ok;
+    const bool written = read && operations.RunWrite(kNewId, kNewSpeed).ok();
     const std::int64_t againStart = NowNs();
     const OperationResult check = operations.RunRead();
     const double againMs = MsSince(againStart);
     const double ms = MsSince(start);
-    if (!written || !check.ok || check.id != kNewId || check.speedIndex != kNewSpeed) {
+    if (!written || !check.ok() || check.id != kNewId || check.speedIndex != kNewSpeed) {
       ++failures;
       continue;
     }

@@ -17,7 +17,8 @@ void MonitorLines::Sending(const Bytes& frame) {
 }
 
 void MonitorLines::Exchanged(const Exchange& exchange) {
-  if (exchange.verdict != Exchange::Verdict::Sent) monitor_.AppendLine(ReceivedLine(exchange.reply));
+  if (exchange.verdict != Exchange::Verdict::Sent)
+    monitor_.AppendLine(ReceivedLine(exchange.reply));
 }
 
 void MonitorLines::Stray(const Bytes& bytes) {

@@ -7,16 +7,14 @@
 #include "cli/AssignReport.h"
 #include "cli/CliSinks.h"
 #include "cli/InterruptDeferral.h"
-#include "cli/SequenceTrace.h"
 #include "servo/ServoOperations.h"
 
 namespace palvek::cli {
 
 int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messages& messages,
               Console& console, std::FILE* out) {
-  SequenceTrace trace;
-  CliMonitor monitor(nullptr, trace);
-  AssignProgress progress(console, trace);
+  CliMonitor monitor(nullptr);
+  AssignProgress progress(console);
   CliHost host;
   ServoOperations ops(comm, ui, monitor, progress, host);
   // One deferral for the whole run: a request between servos ends the run at the next look,
@@ -26,7 +24,7 @@ int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messa
   AssignKeys keys;
   AssignPrompt prompt(console, messages, keys, deferral);
   AssignReport report(out, console, messages, options.json);
-  AssignLoop loop(ops, trace, progress, messages, prompt, report);
+  AssignLoop loop(ops, progress, messages, prompt, report);
 
   const AssignSettings settings{*options.from, *options.to, options.speedIndex};
   const AssignOutcome outcome = loop.Run(settings);

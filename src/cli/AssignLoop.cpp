@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "cli/CliRun.h"
+#include "cli/Failures.h"
 #include "servo/SpeedTable.h"
 
 namespace palvek::cli {
@@ -58,7 +59,7 @@ AssignLoop::Looked AssignLoop::Look() {
   using Kind = Looked::Kind;
   progress_.Show(false);
   const OperationResult r = ops_.RunRead();
-  if (r.ok) {
+  if (r.ok()) {
     boardMisses_ = 0;
     return {Kind::Servo, {r.id, r.speedIndex}};
   }
@@ -66,13 +67,13 @@ AssignLoop::Looked AssignLoop::Look() {
     LineFailed(r);
     return {};
   }
-  const Failure why = trace_.ClassifyFailure(false);
+  const Failure why = ReadOrWriteFailure(r);
   if (why == Failure::NoServo) {
     boardMisses_ = 0;
     return {Kind::None};
   }
   if (++boardMisses_ >= kBoardMisses) {
-    EndWithFailure(kExitFailed, FailureReason(why), msgs_.OperationFailed(why, trace_.LastStep()));
+    EndWithFailure(kExitFailed, FailureReason(why), msgs_.OperationFailed(why, r.step));
   }
   return {};
 }
@@ -131,21 +132,21 @@ AssignLoop::Given AssignLoop::Give(const Seen& servo, int id, int speed) {
   progress_.Show(true);
   const OperationResult written = ops_.RunWrite(id, speed);
   // Checked as write --verify checks: the servo must answer with the new ID at the new speed.
-  const OperationResult check = written.ok ? ops_.RunRead() : OperationResult{};
+  const OperationResult check = written.ok() ? ops_.RunRead() : OperationResult{};
   progress_.Show(false);
-  const OperationResult& failed = written.ok ? check : written;
+  const OperationResult& failed = written.ok() ? check : written;
   if (failed.lineLost || !failed.error.empty()) {
     LineFailed(failed);
     return Given::Ended;
   }
-  if (!written.ok) {
-    const Failure why = trace_.ClassifyFailure(true);
+  if (!written.ok()) {
+    const Failure why = ReadOrWriteFailure(written);
     record.reason = FailureReason(why);
-    record.message = msgs_.OperationFailed(why, trace_.LastStep());
-  } else if (!check.ok || check.id != id || check.speedIndex != speed) {
+    record.message = msgs_.OperationFailed(why, written.step);
+  } else if (!check.ok() || check.id != id || check.speedIndex != speed) {
     record.reason = FailureReason(Failure::VerifyMismatch);
-    record.message =
-        msgs_.VerifyMismatch(id, NameOf(speed), check.ok ? check.id : -1, NameOf(check.speedIndex));
+    record.message = msgs_.VerifyMismatch(id, NameOf(speed), check.ok() ? check.id : -1,
+                                          NameOf(check.speedIndex));
   }
   if (!record.reason.empty()) {
     record.result = ServoRecord::Result::Failed;
@@ -178,7 +179,7 @@ void AssignLoop::EndWithFailure(int status, const std::string& reason, const std
 void AssignLoop::LineFailed(const OperationResult& r) {
   if (r.lineLost) {
     EndWithFailure(kExitPortError, FailureReason(Failure::LineLost),
-                   msgs_.OperationFailed(Failure::LineLost, trace_.LastStep()));
+                   msgs_.OperationFailed(Failure::LineLost, r.step));
   } else {
     EndWithFailure(kExitPortError, "line_error", msgs_.LineError(r.error));
   }

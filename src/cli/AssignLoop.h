@@ -12,7 +12,6 @@
 
 #include "cli/AssignProgress.h"
 #include "cli/Messages.h"
-#include "cli/SequenceTrace.h"
 #include "servo/ServoOperations.h"
 
 namespace palvek::cli {
@@ -83,14 +82,9 @@ class AssignLoop {
   // restarts as a servo is plugged in.
   static constexpr int kBoardMisses = 2;
 
-  AssignLoop(ServoOperations& ops, SequenceTrace& trace, AssignProgress& progress,
-             const Messages& messages, AssignPerson& person, AssignSink& sink)
-      : ops_(ops),
-        trace_(trace),
-        progress_(progress),
-        msgs_(messages),
-        person_(person),
-        sink_(sink) {}
+  AssignLoop(ServoOperations& ops, AssignProgress& progress, const Messages& messages,
+             AssignPerson& person, AssignSink& sink)
+      : ops_(ops), progress_(progress), msgs_(messages), person_(person), sink_(sink) {}
 
   AssignOutcome Run(const AssignSettings& settings);
 
@@ -120,7 +114,6 @@ class AssignLoop {
   void Report(const ServoRecord& record);
 
   ServoOperations& ops_;
-  SequenceTrace& trace_;
   AssignProgress& progress_;
   const Messages& msgs_;
   AssignPerson& person_;

@@ -1,6 +1,6 @@
 // The progress sink of palvekctl assign: a write shows its progress line as in `write`; the
 // reads that wait for a servo stay out of sight (one every moment would flicker over the
-// request shown meanwhile). Both feed the trace, which tells afterwards why an operation failed.
+// request shown meanwhile).
 //
 // Threads: the UI thread only. Switched only between operations, never inside one.
 #pragma once
@@ -9,15 +9,14 @@
 
 #include "cli/CliSinks.h"
 #include "cli/Console.h"
-#include "cli/SequenceTrace.h"
 #include "servo/ProgressSink.h"
 
 namespace palvek::cli {
 
 class AssignProgress final : public ProgressSink {
  public:
-  AssignProgress(Console& console, SequenceTrace& trace)
-      : quietConsole_(nullptr, false), shown_(console, trace), quiet_(quietConsole_, trace) {}
+  explicit AssignProgress(Console& console)
+      : quietConsole_(nullptr, false), shown_(console), quiet_(quietConsole_) {}
 
   void Show(bool shown) { active_ = shown ? &shown_ : &quiet_; }
 

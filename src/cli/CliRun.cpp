@@ -3,15 +3,15 @@
 #include <exception>
 #include <optional>
 
+#include "board/BoardLine.h"
 #include "cli/AssignCommand.h"
 #include "cli/CliArgs.h"
 #include "cli/CliSinks.h"
-#include "cli/InterruptDeferral.h"
 #include "cli/Console.h"
+#include "cli/Failures.h"
+#include "cli/InterruptDeferral.h"
 #include "cli/Json.h"
 #include "cli/PortDiagnosis.h"
-#include "board/BoardLine.h"
-#include "cli/SequenceTrace.h"
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
 #include "ports/SerialPorts.h"
@@ -178,9 +178,8 @@ class Runner {
       comm.Close();
       return status;
     }
-    SequenceTrace trace;
-    CliMonitor monitor(o_.monitor ? &console_ : nullptr, trace);
-    CliProgress progress(console_, trace);
+    CliMonitor monitor(o_.monitor ? &console_ : nullptr);
+    CliProgress progress(console_);
     CliHost host;
     ServoOperations ops(comm, ui, monitor, progress, host);
     if (o_.command != Command::Write && o_.speedIndex) ops.ExpectSpeed(*o_.speedIndex);
@@ -188,13 +187,13 @@ class Runner {
     try {
       switch (o_.command) {
         case Command::Read:
-          status = Read(ops, trace);
+          status = Read(ops);
           break;
         case Command::Write:
-          status = Write(ops, trace);
+          status = Write(ops);
           break;
         default:
-          status = Move(ops, trace, comm);
+          status = Move(ops, comm);
           break;
       }
     } catch (const std::exception& e) {
@@ -205,22 +204,24 @@ class Runner {
     return status;
   }
 
-  // A failed read or write: a serial error first, else what the trace tells.
-  int OperationFailed(const OperationResult& r, const SequenceTrace& trace, bool isWrite) {
-    if (r.lineLost) return LineLost(trace);
+  // A failed read or write: the port first, else what its result tells. palvekctl runs nothing
+  // inside an operation's waits, so none is ever refused.
+  int OperationFailed(const OperationResult& r) {
+    if (r.lineLost) return LineLost(r.step);
     if (!r.error.empty()) return Fail(kExitPortError, "line_error", msgs_.LineError(r.error));
-    const Failure f = trace.ClassifyFailure(isWrite);
-    return Fail(kExitFailed, ReasonKey(f), msgs_.OperationFailed(f, trace.LastStep()));
+    const Failure f = ReadOrWriteFailure(r);
+    return Fail(kExitFailed, ReasonKey(f), msgs_.OperationFailed(f, r.step));
   }
 
-  int LineLost(const SequenceTrace& trace) {
+  // step: the step the operation stood at, "" for none.
+  int LineLost(const std::string& step) {
     return Fail(kExitPortError, ReasonKey(Failure::LineLost),
-                msgs_.OperationFailed(Failure::LineLost, trace.LastStep()));
+                msgs_.OperationFailed(Failure::LineLost, step));
   }
 
-  int Read(ServoOperations& ops, const SequenceTrace& trace) {
+  int Read(ServoOperations& ops) {
     const OperationResult r = ops.RunRead();
-    if (!r.ok) return OperationFailed(r, trace, false);
+    if (!r.ok()) return OperationFailed(r);
     const std::string speed = SpeedName(r.speedIndex);
     return Succeed("ID " + std::to_string(r.id) + " " + speed,
                    JsonObject()
@@ -230,32 +231,32 @@ class Runner {
                        .Add("speed_index", r.speedIndex));
   }
 
-  int Write(ServoOperations& ops, const SequenceTrace& trace) {
+  int Write(ServoOperations& ops) {
     const int id = *o_.id;
     const int speedIndex = *o_.speedIndex;
     // A stop request is held back through the write and its check read alike: the servo is
     // already written when the check runs, and the user must learn what it now holds.
     InterruptDeferral deferral(msgs_.FinishingWrite());
-    const int status = WriteAndCheck(ops, trace, id, speedIndex, deferral);
+    const int status = WriteAndCheck(ops, id, speedIndex, deferral);
     if (!deferral.Requested()) return status;
     console_.Line("palvekctl: " + msgs_.StoppedAfterWrite());
     return kExitInterrupted;
   }
 
-  int WriteAndCheck(ServoOperations& ops, const SequenceTrace& trace, int id, int speedIndex,
+  int WriteAndCheck(ServoOperations& ops, int id, int speedIndex,
                     const InterruptDeferral& deferral) {
     const std::string speed = SpeedName(speedIndex);
     const OperationResult r = ops.RunWrite(id, speedIndex);
-    if (!r.ok) return OperationFailed(r, trace, true);
+    if (!r.ok()) return OperationFailed(r);
     // Stopped during the write: the check read is skipped, the outcome still says what the
     // servo now holds.
     if (!o_.verify || deferral.Requested()) return Written(id, speed, false);
     const OperationResult check = ops.RunRead();
-    if (check.lineLost) return LineLost(trace);
-    if (!check.ok && !check.error.empty()) {
+    if (check.lineLost) return LineLost(check.step);
+    if (!check.ok() && !check.error.empty()) {
       return Fail(kExitPortError, "line_error", msgs_.LineError(check.error));
     }
-    if (!check.ok || check.id != id || check.speedIndex != speedIndex) {
+    if (!check.ok() || check.id != id || check.speedIndex != speedIndex) {
       return Fail(kExitFailed, ReasonKey(Failure::VerifyMismatch),
                   msgs_.VerifyMismatch(id, speed, check.id, SpeedName(check.speedIndex)));
     }
@@ -269,24 +270,26 @@ class Runner {
     return Succeed("ID " + std::to_string(id) + " " + speed + " written", json);
   }
 
-  int Move(ServoOperations& ops, SequenceTrace& trace, TCommX& comm) {
+  int Move(ServoOperations& ops, TCommX& comm) {
     const int position = *o_.position;
-    trace.Clear();
+    // What became of the last position sent; nothing when none went out.
+    std::optional<OperationResult> moved;
     if (comm.IsOpen() && o_.speedIndex) {
       // The board's bus speed is set first, to the speed given and, if the servo is not there,
       // to each other speed in turn.
       for (const int speed : SpeedSearchOrder(ops.KnownSpeed())) {
-        trace.Clear();
+        moved.reset();
         if (!ops.Commands().SetBusSpeed(speed)) break;
-        ops.MovePosition(*o_.id, position);
-        if (trace.MoveAnswered()) break;
+        moved = ops.MovePosition(*o_.id, position);
+        if (moved && moved->ok()) break;
       }
     } else if (comm.IsOpen()) {
-      ops.MovePosition(*o_.id, position);
+      moved = ops.MovePosition(*o_.id, position);
     }
-    if (ops.Board().LineLost()) return LineLost(trace);
-    if (!trace.MoveAnswered()) {
-      const Failure why = trace.MoveFailure();
+    if (ops.Board().LineLost()) return LineLost("");
+    if (!moved || !moved->ok()) {
+      // A board that would not take the bus speed never got the position command at all.
+      const Failure why = moved ? MoveFailure(*moved) : Failure::MoveNotAnswered;
       return Fail(kExitFailed, ReasonKey(why), msgs_.OperationFailed(why, ""));
     }
     return Succeed("", JsonObject().Add("ok", true).Add("position", position));

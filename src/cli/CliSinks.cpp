@@ -5,7 +5,6 @@
 namespace palvek::cli {
 
 void CliMonitor::AppendLine(const std::string& line) {
-  trace_.MonitorLine(line);
   if (console_ != nullptr) console_->Line(line);
 }
 
@@ -20,14 +19,12 @@ void CliProgress::ShowProgress(int maximum, const std::string& message) {
 void CliProgress::StepProgress(const std::string& message) {
   position_ = std::min(position_ + 1, maximum_);
   if (!message.empty()) message_ = message;
-  trace_.Step(message_);
   Draw();
 }
 
 void CliProgress::SetProgress(int position, const std::string& message) {
   position_ = std::clamp(position, 0, maximum_);
   if (!message.empty()) message_ = message;
-  if (position_ == maximum_) trace_.BarFilled();
   Draw();
 }
 

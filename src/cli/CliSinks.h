@@ -1,13 +1,13 @@
 // The sinks and host palvekctl hands to the servo operations: the monitor goes to stderr when
-// asked for, the progress indicator becomes a progress line on a terminal, and both feed the
-// trace that explains a failure afterwards. UI thread only, like the operations themselves.
+// asked for, and the progress indicator becomes a progress line on a terminal. Why an operation
+// failed is told from its result (cli/Failures.h), not from these. UI thread only, like the
+// operations themselves.
 #pragma once
 
 #include <string>
 
 #include "board/MonitorSink.h"
 #include "cli/Console.h"
-#include "cli/SequenceTrace.h"
 #include "servo/OperationHost.h"
 #include "servo/ProgressSink.h"
 
@@ -16,18 +16,18 @@ namespace palvek::cli {
 class CliMonitor final : public MonitorSink {
  public:
   // console: where the lines are shown, or nullptr to keep them out of sight.
-  CliMonitor(Console* console, SequenceTrace& trace) : console_(console), trace_(trace) {}
-  void Clear() override { trace_.Clear(); }
+  explicit CliMonitor(Console* console) : console_(console) {}
+  // A terminal keeps what it was shown.
+  void Clear() override {}
   void AppendLine(const std::string& line) override;
 
  private:
   Console* console_;
-  SequenceTrace& trace_;
 };
 
 class CliProgress final : public ProgressSink {
  public:
-  CliProgress(Console& console, SequenceTrace& trace) : console_(console), trace_(trace) {}
+  explicit CliProgress(Console& console) : console_(console) {}
   void ShowProgress(int maximum, const std::string& message) override;
   void StepProgress(const std::string& message) override;
   void SetProgress(int position, const std::string& message) override;
@@ -38,7 +38,6 @@ class CliProgress final : public ProgressSink {
   void Draw();
 
   Console& console_;
-  SequenceTrace& trace_;
   int maximum_ = 0;
   int position_ = 0;
   bool shown_ = false;

@@ -38,7 +38,6 @@ const std::string kReadFailed = "読取失敗";
 const std::string kWriteCaption = "書込";
 const std::string kWriteOk = "書込成功";
 const std::string kWriteFailed = "書込失敗";
-const std::string kBusy = "別の通信が実行中です";
 
 // The image as the servo sent it is 58 bytes of the 63-byte fetch frame: the frame's size
 // byte, its one status byte and the first two reply-area bytes lead, the checksum trails.
@@ -60,7 +59,9 @@ ServoOperations::ServoOperations(TCommX& comm, UiThread& ui, MonitorSink& monito
       monitor_(monitor),
       progress_(progress),
       host_(host),
-      board_(comm, ui, monitor),
+      monitorLines_(monitor),
+      exchanges_(monitorLines_),
+      board_(comm, ui, exchanges_),
       commands_(board_) {}
 
 std::vector<int> SpeedSearchOrder(int knownSpeed) {
@@ -80,14 +81,19 @@ void ServoOperations::ExpectSpeed(int speedIndex) {
   knownSpeed_ = ValidSpeedIndex(speedIndex) ? speedIndex : -1;
 }
 
+void ServoOperations::Report(const std::string& text) {
+  ReportStep(progress_, monitor_, text);
+  step_ = progress_.Message();
+}
+
 ServoOperations::Try ServoOperations::AskId(std::uint8_t fill, std::uint8_t& answer) {
-  ReportStep(progress_, monitor_, kStepClear);
+  Report(kStepClear);
   if (!commands_.FillBusReply(fill)) return Try::Abort;
   comm_.SetTimeOutReceive(kSlowTimeout);
-  ReportStep(progress_, monitor_, kStepSendIdRead);
+  Report(kStepSendIdRead);
   if (!board_.SendToServo(servo::kIdCommandSize)) return Try::Missed;
   comm_.SetTimeOutReceive(kNormalTimeout);
-  ReportStep(progress_, monitor_, kStepFetch);
+  Report(kStepFetch);
   Bytes reply;
   if (!board_.MemRead(reply, board::kReplyArea, 1)) return Try::Missed;
   answer = reply[2];
@@ -95,7 +101,7 @@ ServoOperations::Try ServoOperations::AskId(std::uint8_t fill, std::uint8_t& ans
 }
 
 ServoOperations::Try ServoOperations::TryIdRead(int speedIndex, int& id) {
-  ReportStep(progress_, monitor_, kStepBusSpeed + std::string(SpeedNames[speedIndex]));
+  Report(kStepBusSpeed + std::string(SpeedNames[speedIndex]));
   if (!commands_.SetBusSpeed(speedIndex)) return Try::Abort;
   std::uint8_t answer = 0;
   const Try first = AskId(servo::kClearFill, answer);
@@ -116,7 +122,8 @@ ServoOperations::Try ServoOperations::TryIdRead(int speedIndex, int& id) {
 bool ServoOperations::ReadServo(int& id, int& speedIndex) {
   speedIndex = -1;
   id = -1;
-  ReportStep(progress_, monitor_, kStepPlaceIdRead);
+  stage_ = OperationResult::Stage::Search;
+  Report(kStepPlaceIdRead);
   if (!commands_.PlaceIdRead()) return false;
   for (const int speed : SpeedSearchOrder(KnownSpeed())) {
     int found = -1;
@@ -132,7 +139,7 @@ bool ServoOperations::ReadServo(int& id, int& speedIndex) {
 }
 
 bool ServoOperations::FetchRomImage(Bytes& image, int id) {
-  ReportStep(progress_, monitor_, kStepFetch);
+  Report(kStepFetch);
   Bytes reply;
   if (!board_.MemRead(reply, board::kReplyArea, static_cast<int>(kRomFetchCount))) return false;
   // The answer starts with the ROM read command as it went out on the bus: anything else there
@@ -148,12 +155,12 @@ bool ServoOperations::ReadRomImage(Bytes& image, int id) {
   // from data, so the image is read twice, over two different fills: only bytes the servo really
   // sent read the same both times. Writing back anything else would corrupt its ROM.
   Bytes overFill;
-  ReportStep(progress_, monitor_, kStepPlaceRomRead);
+  Report(kStepPlaceRomRead);
   if (!commands_.PlaceRomRead(id)) return false;
   for (const std::uint8_t fill : {servo::kClearFill, servo::kSecondFill}) {
-    ReportStep(progress_, monitor_, kStepClear);
+    Report(kStepClear);
     if (!commands_.FillBusReply(fill)) return false;
-    ReportStep(progress_, monitor_, kStepSendRomRead);
+    Report(kStepSendRomRead);
     if (!board_.SendToServo(servo::kRomReadSize)) return false;
     if (!FetchRomImage(fill == servo::kClearFill ? image : overFill, id)) return false;
   }
@@ -166,11 +173,12 @@ bool ServoOperations::ReadRomImage(Bytes& image, int id) {
 
 bool ServoOperations::WriteServo(int newId, int newSpeedIndex) {
   if (!servo::ValidId(newId) || !ValidSpeedIndex(newSpeedIndex)) return false;
-  ReportStep(progress_, monitor_, kStepPlaceNewId);
+  stage_ = OperationResult::Stage::Write;
+  Report(kStepPlaceNewId);
   if (!commands_.PlaceNewId(newId)) return false;
-  ReportStep(progress_, monitor_, kStepClear);
+  Report(kStepClear);
   if (!commands_.ClearBusReply()) return false;
-  ReportStep(progress_, monitor_, kStepSendNewId);
+  Report(kStepSendNewId);
   if (!board_.SendToServo(servo::kIdCommandSize)) return false;
   ui_.Pause(kIdWritePause);
   Bytes image;
@@ -178,10 +186,10 @@ bool ServoOperations::WriteServo(int newId, int newSpeedIndex) {
   const std::uint8_t code = RomSpeedCodes[newSpeedIndex];
   image[servo::kRomSpeedHigh] = static_cast<std::uint8_t>(code / 16);
   image[servo::kRomSpeedLow] = static_cast<std::uint8_t>(code % 16);
-  ReportStep(progress_, monitor_, kStepPlaceRomWrite);
+  Report(kStepPlaceRomWrite);
   if (!commands_.PlaceRomWrite(image, newId)) return false;
   comm_.SetTimeOutReceive(kSlowTimeout);
-  ReportStep(progress_, monitor_, kStepSendRomWrite + std::string(SpeedNames[newSpeedIndex]));
+  Report(kStepSendRomWrite + std::string(SpeedNames[newSpeedIndex]));
   if (!board_.SendToServo(servo::kRomWriteSize)) return false;
   ExpectSpeed(newSpeedIndex);  // the servo listens at its new speed from now on
   comm_.SetTimeOutReceive(kNormalTimeout);
@@ -200,30 +208,38 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
                                              const std::function<bool(OperationResult&)>& body) {
   OperationResult result;
   if (sequenceRunning_ || moving_ || board_.Busy()) {
-    result.error = kBusy;
+    result.status = OperationResult::Status::Refused;
     return result;
   }
   {
     ScopedFlag running(sequenceRunning_);
+    exchanges_.Take();  // what went before belongs to no operation's result
+    stage_ = OperationResult::Stage::StartUp;
+    step_.clear();
     monitor_.Clear();
     host_.SetWindowEnabled(false);
     ui_.Pause(sequence.startPause);
     progress_.ShowProgress(sequence.steps, kProcessing);
+    bool ok = false;
     try {
-      ReportStep(progress_, monitor_, kStepInit);
-      result.ok = body(result);
+      Report(kStepInit);
+      ok = body(result);
     } catch (const std::exception& e) {
       // A refused line speed or timeout must not leave the window disabled and the indicator
       // up; the user gets the component's own words in the closing message.
-      result.ok = false;
+      ok = false;
       result.error = e.what();
     }
-    if (!result.ok) {
+    result.status = ok ? OperationResult::Status::Done : OperationResult::Status::Failed;
+    result.stage = stage_;
+    result.step = step_;
+    result.exchanges = exchanges_.Take();
+    if (!ok) {
       result.id = -1;
       result.speedIndex = -1;
       result.lineLost = board_.LineLost();
     }
-    const std::string& outcome = result.ok ? sequence.ok : sequence.failed;
+    const std::string& outcome = ok ? sequence.ok : sequence.failed;
     progress_.HideProgress();
     monitor_.AppendLine(outcome);
     host_.ShowMessage(result.error.empty() ? outcome : outcome + "\n" + result.error,
@@ -246,6 +262,7 @@ OperationResult ServoOperations::RunRead() {
 }
 
 bool ServoOperations::FinishWrite(int newSpeedIndex) {
+  stage_ = OperationResult::Stage::Finish;
   progress_.SetProgress(kWriteSteps, "");
   ui_.Pause(kEndPause);
   if (!commands_.SetBusSpeed(newSpeedIndex) || !commands_.ClearBusReply()) return false;
@@ -271,29 +288,36 @@ OperationResult ServoOperations::RunWrite(int newId, int newSpeedIndex) {
   });
 }
 
-void ServoOperations::SendPosition(const Move& move) {
+bool ServoOperations::SendPosition(const Move& move) {
   const int position = std::clamp(move.position, servo::kMinPosition, servo::kMaxPosition);
   // The send goes out whether or not the placing worked, as the controls have always done: a
   // send of whatever the command area holds is harmless, and the next change sends again.
-  commands_.PlacePosition(servo::PositionHigh(position), servo::PositionLow(position), move.id);
-  board_.SendToServo(servo::kPositionSize);
+  const bool placed =
+      commands_.PlacePosition(servo::PositionHigh(position), servo::PositionLow(position), move.id);
+  const bool sent = board_.SendToServo(servo::kPositionSize);
+  return placed && sent;
 }
 
-void ServoOperations::SendPendingMoves() {
-  if (sequenceRunning_ || moving_ || board_.Busy()) return;
+std::optional<OperationResult> ServoOperations::SendPendingMoves() {
+  if (sequenceRunning_ || moving_ || board_.Busy() || !pendingMove_) return std::nullopt;
   ScopedFlag moving(moving_);
+  exchanges_.Take();
+  OperationResult result;
   while (pendingMove_) {
     const Move move = *pendingMove_;
     pendingMove_.reset();
-    SendPosition(move);
+    result.status =
+        SendPosition(move) ? OperationResult::Status::Done : OperationResult::Status::Failed;
   }
+  result.exchanges = exchanges_.Take();
+  return result;
 }
 
-void ServoOperations::MovePosition(int id, int position) {
+std::optional<OperationResult> ServoOperations::MovePosition(int id, int position) {
   // Requests arriving while the link is busy (through the message pump inside a transaction)
   // replace each other: only the latest position matters to the servo.
   pendingMove_ = Move{id, position};
-  SendPendingMoves();
+  return SendPendingMoves();
 }
 
 }  // namespace palvek

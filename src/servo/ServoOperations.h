@@ -14,6 +14,8 @@
 
 #include "board/BoardLine.h"
 #include "board/BoardLink.h"
+#include "board/Exchange.h"
+#include "board/MonitorLines.h"
 #include "board/MonitorSink.h"
 #include "serial/CommX.h"
 #include "serial/UiThread.h"
@@ -23,12 +25,32 @@
 
 namespace palvek {
 
+// What became of a read, a write or the positions sent by one MovePosition.
 struct OperationResult {
-  bool ok = false;
-  int id = -1;          // a read: the ID found
-  int speedIndex = -1;  // a read: the speed index found
+  enum class Status {
+    Done,
+    Failed,   // it ran and did not succeed
+    Refused,  // it never began, as the link was busy (a read or a write inside a transaction's
+              // wait): nothing went over the line and nothing was shown
+  };
+  // Where a read or a write stood when it ended.
+  enum class Stage {
+    StartUp,  // finding the board and giving it its start-up configuration
+    Search,   // asking for the servo's ID at each bus speed
+    Write,    // giving the servo found its new ID and speed
+    Finish,   // written; switching the board to the new bus speed
+  };
+
+  Status status = Status::Failed;
+  Stage stage = Stage::StartUp;
+  std::string step;     // the last step reported, as its label read then; "" before the first
+  int id = -1;          // a read: the ID found; a write: the ID given
+  int speedIndex = -1;  // a read: the speed index found; a write: the one given
   std::string error;    // the serial component's message, when its error ended the operation
   bool lineLost = false;  // the port's device failed during the operation
+  std::vector<Exchange> exchanges;  // every transaction on the link, in order
+
+  bool ok() const { return status == Status::Done; }
 };
 
 // Receive timeouts the sequences set (ms): around the slow servo steps, and afterwards.
@@ -60,9 +82,11 @@ class ServoOperations {
   OperationResult RunWrite(int newId, int newSpeedIndex);
 
   // Sends a position command (limited to 3500..11500) for servo id at the present bus speed.
-  // Called while the link is busy, it keeps the latest request and sends it once the link is
-  // free. The caller decides whether the port is open.
-  void MovePosition(int id, int position);
+  // Called while the link is busy, it keeps the latest request, sends it once the link is free
+  // and returns nothing. Otherwise it returns what became of the sends it made (more than one
+  // when a newer position arrived during a send): Done when the board stored the last position
+  // command and acknowledged its send to the servo. The caller decides whether the port is open.
+  std::optional<OperationResult> MovePosition(int id, int position);
 
   // The bus speed at which the servo last answered or was written on the port as it is open
   // now, or -1. ExpectSpeed sets it from outside (a user's hint): a wrong one costs one miss.
@@ -79,22 +103,28 @@ class ServoOperations {
   OperationResult RunSequence(const Sequence& sequence,
                               const std::function<bool(OperationResult&)>& body);
   enum class Try { Found, Missed, Abort };
+  // ReportStep, remembered as the step the operation stands at.
+  void Report(const std::string& text);
   Try TryIdRead(int speedIndex, int& id);
   Try AskId(std::uint8_t fill, std::uint8_t& answer);
   bool FinishWrite(int newSpeedIndex);
   bool FetchRomImage(Bytes& image, int id);
   bool ReadRomImage(Bytes& image, int id);
-  void SendPosition(const Move& move);
-  void SendPendingMoves();
+  bool SendPosition(const Move& move);
+  std::optional<OperationResult> SendPendingMoves();
 
   TCommX& comm_;
   UiThread& ui_;
   MonitorSink& monitor_;
   ProgressSink& progress_;
   OperationHost& host_;
+  MonitorLines monitorLines_;  // the monitor's view of the link's records
+  ExchangeLog exchanges_;      // the records of the operation under way
   BoardLink board_;
   ServoCommands commands_;
   bool sequenceRunning_ = false;     // UI thread only
+  OperationResult::Stage stage_ = OperationResult::Stage::StartUp;  // of the sequence running
+  std::string step_;                                                // of the sequence running
   bool moving_ = false;              // UI thread only
   std::optional<Move> pendingMove_;  // UI thread only: the latest position not yet sent
   // The servo's last known bus speed, and the port opening it belongs to (TCommX::Handle).

@@ -36,6 +36,7 @@ const std::string kPortUnusable = "選択のポートは使用できません";
 const std::string kPortReady = " 設定完了";
 const std::string kPortDenied =
     "このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。";
+const std::string kLinkBusy = "別の通信が実行中です";
 
 QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -275,12 +276,10 @@ void TMAIN::MON_BTNClick(QObject* /*sender*/) {
 void TMAIN::RunOperation(const std::function<OperationResult()>& run, const std::string& failedText,
                          const std::string& caption) {
   if (!operations_) return;
-  hostCalled_ = false;
   try {
-    const OperationResult result = run();
-    // A refused start (another transaction holds the link) reaches no host call at all.
-    if (!hostCalled_ && !result.ok) {
-      ShowMessage(result.error.empty() ? failedText : failedText + "\n" + result.error, caption);
+    // A refused start (another transaction holds the link) has shown nothing of its own.
+    if (run().status == OperationResult::Status::Refused) {
+      ShowMessage(failedText + "\n" + kLinkBusy, caption);
     }
   } catch (const std::exception& e) {
     setEnabled(true);
@@ -424,18 +423,15 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
 }
 
 void TMAIN::SetWindowEnabled(bool enabled) {
-  hostCalled_ = true;
   setEnabled(enabled);
 }
 
 void TMAIN::ShowFound(int id, int speedIndex) {
-  hostCalled_ = true;
   if (id >= 0 && id < ID_CMB->count()) ID_CMB->setCurrentIndex(id);
   if (speedIndex >= 0 && speedIndex < RAT_CMB->count()) RAT_CMB->setCurrentIndex(speedIndex);
 }
 
 void TMAIN::ShowMessage(const std::string& text, const std::string& caption) {
-  hostCalled_ = true;
   messages_.ShowMessage(text, caption);
 }
 

@@ -116,7 +116,6 @@ class TMAIN : public QWidget, public OperationHost {
   TIND* indicator_ = nullptr;
   std::unique_ptr<ServoOperations> operations_;  // after CommX1: gone before the port
   bool placed_ = false;                          // centred on the screen at the first showing only
-  bool hostCalled_ = false;  // set by the OperationHost calls during an operation
 };
 
 // The one main window of the program, set by the program start.

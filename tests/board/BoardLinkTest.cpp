@@ -53,8 +53,7 @@ TEST_F(BoardLinkTest, TransactOutcomes) {
   ASSERT_EQ(good.size(), 4u);
   EXPECT_EQ(length, 4);
   EXPECT_EQ(good[2], link.sim.Memory(0x0400));
-  EXPECT_EQ(monitor.lines,
-            (std::vector<std::string>{kReadOneLine, "<" + frame::HexText(good)}));
+  EXPECT_EQ(monitor.lines, (std::vector<std::string>{kReadOneLine, "<" + frame::HexText(good)}));
   const std::vector<Exchange> records = log.Take();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].command, kMemRead);

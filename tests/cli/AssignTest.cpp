@@ -123,13 +123,13 @@ struct AssignRun {
                      cli::Language language = cli::Language::English)
       : messages(language),
         console(err.file(), false),
-        progress(console, trace),
+        progress(console),
         ops(link.comm, link.ui, monitor, progress, host),
         person(std::move(script)),
         report(out.file(), console, messages, json) {}
 
   AssignOutcome Run(int from, int to, std::optional<int> speed) {
-    cli::AssignLoop loop(ops, trace, progress, messages, person, report);
+    cli::AssignLoop loop(ops, progress, messages, person, report);
     const cli::AssignSettings settings{from, to, speed};
     AssignOutcome outcome = loop.Run(settings);
     report.Summary(settings, outcome);
@@ -142,8 +142,7 @@ struct AssignRun {
   Captured out;
   Captured err;
   cli::Console console;
-  cli::SequenceTrace trace;
-  cli::CliMonitor monitor{nullptr, trace};
+  cli::CliMonitor monitor{nullptr};
   cli::AssignProgress progress;
   cli::CliHost host;
   ServoOperations ops;

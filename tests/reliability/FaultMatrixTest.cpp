@@ -185,9 +185,9 @@ TEST_P(FaultMatrix, EndsCleanlyWithTheOutcomeItShould) {
     OperationResult result;
     const double seconds = OperationRig::Seconds([&] { result = rig.ops.RunRead(); });
     CheckArmedWhereMeant(c);
-    EXPECT_EQ(result.ok, c.expectOk);
+    EXPECT_EQ(result.ok(), c.expectOk);
     CheckFrontEndRestored(c.expectOk ? "読取成功" : "読取失敗");
-    if (result.ok) {
+    if (result.ok()) {
       const bool refusedFetch =
           c.fault.fault == Fault::NonAcknowledge && std::string(c.at.name) == "FetchId";
       EXPECT_EQ(result.id, refusedFetch ? (0x15 & 0x1F) : OperationRig::kServoId);
@@ -204,7 +204,7 @@ TEST_P(FaultMatrix, EndsCleanlyWithTheOutcomeItShould) {
     const double seconds =
         OperationRig::Seconds([&] { result = rig.ops.RunWrite(kNewId, kNewSpeed); });
     CheckArmedWhereMeant(c);
-    EXPECT_EQ(result.ok, c.expectOk);
+    EXPECT_EQ(result.ok(), c.expectOk);
     CheckFrontEndRestored(c.expectOk ? "書込成功" : "書込失敗");
 
     auto written = before.rom;
@@ -213,11 +213,11 @@ TEST_P(FaultMatrix, EndsCleanlyWithTheOutcomeItShould) {
     written[27] = 0x00;
     const bool untouched = after.rom == before.rom;
     EXPECT_TRUE(untouched || after.rom == written) << "the ROM was left half written";
-    if (result.ok) {
+    if (result.ok()) {
       EXPECT_EQ(after.rom, written);
     }
     // Nothing can reach the ROM before its write command is sent.
-    if (!result.ok && c.at.index < kRomWriteSend) {
+    if (!result.ok() && c.at.index < kRomWriteSend) {
       EXPECT_TRUE(untouched);
     }
     EXPECT_TRUE(after.id == before.id || after.id == kNewId);
@@ -229,7 +229,7 @@ TEST_P(FaultMatrix, EndsCleanlyWithTheOutcomeItShould) {
   }
 
   // A move reports nothing; it must come back, and the next one must reach the servo.
-  ASSERT_TRUE(rig.ops.RunRead().ok);
+  ASSERT_TRUE(rig.ops.RunRead().ok());
   rig.ArmFault(c.at.index, c.fault.fault);
   const double seconds =
       OperationRig::Seconds([&] { rig.ops.MovePosition(OperationRig::kServoId, 9000); });

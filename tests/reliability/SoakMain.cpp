@@ -159,7 +159,7 @@ int Writes(long count) {
     const int id = static_cast<int>(i % 32);
     const int speed = static_cast<int>(i % 3);
     const auto before = link.sim.Servo().rom;
-    const bool ok = ops.RunWrite(id, speed).ok;
+    const bool ok = ops.RunWrite(id, speed).ok();
     auto expected = original;
     const int code = RomSpeedCodes[speed];
     expected[26] = static_cast<std::uint8_t>(code / 16);

@@ -58,17 +58,17 @@ TEST_P(Unplug, FailsCleanlyClosesAndReopensWhenTheBoardIsBack) {
   written[26] = written[27] = 0x00;
 
   if (c.op == Op::Move) {
-    ASSERT_TRUE(rig.ops.RunRead().ok);
+    ASSERT_TRUE(rig.ops.RunRead().ok());
   }
   rig.AtTransaction(c.transaction, [this](const std::string&) { rig.link.sim.Vanish(); });
   const double seconds = OperationRig::Seconds([&] {
     switch (c.op) {
       case Op::Read:
-        EXPECT_FALSE(rig.ops.RunRead().ok);
+        EXPECT_FALSE(rig.ops.RunRead().ok());
         EXPECT_EQ(rig.host.messages.back().text.rfind("読取失敗", 0), 0u);
         break;
       case Op::Write:
-        EXPECT_FALSE(rig.ops.RunWrite(9, 2).ok);
+        EXPECT_FALSE(rig.ops.RunWrite(9, 2).ok());
         EXPECT_EQ(rig.host.messages.back().text.rfind("書込失敗", 0), 0u);
         break;
       case Op::Move:
@@ -93,7 +93,7 @@ TEST_P(Unplug, FailsCleanlyClosesAndReopensWhenTheBoardIsBack) {
   rig.link.comm.Open();  // the same path, now the board's new device
   ASSERT_TRUE(rig.link.comm.IsOpen());
   const OperationResult again = rig.ops.RunRead();
-  EXPECT_TRUE(again.ok);
+  EXPECT_TRUE(again.ok());
   // The ID write goes out as transaction 10.
   EXPECT_EQ(again.id, c.op == Op::Write && c.transaction > 10 ? 9 : OperationRig::kServoId);
 }

@@ -37,7 +37,7 @@ TEST(SerialError, EndsTheOperationAsAFailureTheUserSees) {
     ServoOperations ops(comm, ui, monitor, progress, host);
     const OperationResult r = c.write ? ops.RunWrite(1, 2) : ops.RunRead();
 
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.error.empty());
     EXPECT_FALSE(progress.visible);
     EXPECT_EQ(monitor.lines.back(), c.outcome);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "board/MonitorLines.h"
 #include "servo/PositionControls.h"
 #include "servo/ServoOperations.h"
 #include "servo/SpeedTable.h"
+#include "tests/support/FaultedRun.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SimLink.h"
 
@@ -77,7 +80,7 @@ TEST(ServoRead, FindsTheServoAtEachSpeed) {
     rig.journal.clear();
     const OperationResult r = rig.ops.RunRead();
 
-    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.ok());
     EXPECT_EQ(r.id, ids[speed]);
     EXPECT_EQ(r.speedIndex, speed);
     EXPECT_TRUE(r.error.empty());
@@ -124,7 +127,7 @@ TEST(ServoRead, IdIsTheLowFiveBitsOfTheFetchedByte) {
 TEST(ServoRead, NoServo) {
   Rig rig(0, 0, /*present=*/false);
   const OperationResult r = rig.ops.RunRead();
-  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.id, -1);
   EXPECT_EQ(r.speedIndex, -1);
   EXPECT_EQ(rig.host.foundId, -1);  // the lists keep their selections
@@ -152,7 +155,7 @@ TEST(ServoRead, MoreStepsThanTheBarHolds) {
     rig.link.sim.SetServo(servo);
   };
   const OperationResult r = rig.ops.RunRead();
-  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.speedIndex, 2);
   EXPECT_EQ(rig.progress.steps.size(), 14u);
   EXPECT_EQ(rig.progress.position, kReadSteps);
@@ -165,7 +168,7 @@ TEST(ServoRead, FailedClearEndsTheSearchAtOnce) {
     if (line == "Vossaの受信バッファをクリア") rig.link.sim.SetFault(Fault::Silent, kMemWrite, 1);
   };
   const OperationResult r = rig.ops.RunRead();
-  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.ok());
   const Lines text = rig.monitor.TextLines();
   EXPECT_EQ(std::count(text.begin(), text.end(), "Vossaの通信速度を変更 625k"), 0);
   EXPECT_EQ(text.back(), "読取失敗");
@@ -175,7 +178,7 @@ TEST(ServoRead, NoBoard) {
   Rig rig(5, 0);
   rig.link.sim.SetFault(Fault::Silent);
   const OperationResult r = rig.ops.RunRead();
-  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.ok());
   EXPECT_EQ(rig.monitor.TextLines(), (Lines{"Tarnelの初期化", "読取失敗"}));
   EXPECT_EQ(rig.link.comm.BitRate(), 1250000);
 }
@@ -194,7 +197,7 @@ TEST(ServoWrite, GivesTheServoItsNewIdAndSpeed) {
     const Bytes before = RomOf(rig);
     const OperationResult r = rig.ops.RunWrite(newIds[speed], speed);
 
-    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.ok()) << r.error;
     const sim::ServoState servo = rig.link.sim.Servo();
     EXPECT_EQ(servo.id, newIds[speed]);
     EXPECT_EQ(servo.speedIndex, speed);
@@ -228,7 +231,7 @@ TEST(ServoWrite, FailureAfterTheIdWrite) {
     if (line == "Vossa0にROM読取コマンドを送信") rig.link.sim.SetFault(Fault::Silent, kSend, 1);
   };
   const OperationResult r = rig.ops.RunWrite(7, 2);
-  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.ok());
   EXPECT_EQ(rig.monitor.TextLines().back(), "書込失敗");
   EXPECT_EQ(rig.host.messages.back().text, "書込失敗");
   EXPECT_TRUE(rig.Placed(0xE7));   // the ID write went out and is not undone
@@ -247,7 +250,7 @@ TEST(ServoWrite, FinalFetchDoesNotDecide) {
       rig.link.sim.SetFault(Fault::Silent, kMemRead, 1);
   };
   const OperationResult r = rig.ops.RunWrite(4, 1);
-  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(rig.monitor.lines.back(), "書込成功");
   EXPECT_EQ(rig.monitor.lines[rig.monitor.lines.size() - 2], "<");
 }
@@ -255,7 +258,7 @@ TEST(ServoWrite, FinalFetchDoesNotDecide) {
 TEST(ServoWrite, NoServoSendsNoWriteCommand) {
   Rig rig(3, 0, /*present=*/false);
   const OperationResult r = rig.ops.RunWrite(3, 0);
-  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.ok());
   EXPECT_EQ(rig.monitor.TextLines().back(), "書込失敗");
   EXPECT_FALSE(rig.Placed(0xE3));
   EXPECT_FALSE(rig.Placed(0xC3));
@@ -268,7 +271,7 @@ TEST(ServoWrite, OnlyBytesTheServoSentAreWrittenBack) {
     const Bytes before = RomOf(rig);
     rig.link.sim.SetFault(Fault::PartialRom, kSend);
     const OperationResult r = rig.ops.RunWrite(3, 2);
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_FALSE(rig.Placed(0xC3));
     EXPECT_EQ(RomOf(rig), before);
     const Lines text = rig.monitor.TextLines();
@@ -283,7 +286,7 @@ TEST(ServoWrite, OnlyBytesTheServoSentAreWrittenBack) {
     servo.rom.fill(0xFF);
     rig.link.sim.SetServo(servo);
     const OperationResult r = rig.ops.RunWrite(3, 2);
-    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.ok()) << r.error;
     Bytes expected(58, 0xFF);
     expected[26] = 0x00;
     expected[27] = 0x00;
@@ -306,7 +309,7 @@ TEST(ServoWrite, ARefusedFillFailsTheWriteBeforeAnyRomWrite) {
   };
   const OperationResult r = rig.ops.RunWrite(3, 2);
   ASSERT_EQ(clearsAfterRomRead, 2);
-  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.ok());
   EXPECT_FALSE(rig.Placed(0xC3));
   EXPECT_EQ(RomOf(rig), before);
 }
@@ -325,16 +328,16 @@ TEST(ServoRead, TheSpeedTheServoLastAnsweredAtComesFirst) {
   EXPECT_EQ(SpeedSearchOrder(1), (std::vector<int>{1, 0, 2}));
 
   Rig rig(12, 2);
-  ASSERT_TRUE(rig.ops.RunRead().ok);
+  ASSERT_TRUE(rig.ops.RunRead().ok());
   EXPECT_EQ(SpeedSteps(rig).size(), 3u) << "first contact keeps the fixed order";
-  ASSERT_TRUE(rig.ops.RunRead().ok);
+  ASSERT_TRUE(rig.ops.RunRead().ok());
   EXPECT_EQ(SpeedSteps(rig), (Lines{"Vossaの通信速度を変更 1.25M"}));
 
   {
     SCOPED_TRACE("a write's new speed is the one tried next");
-    ASSERT_TRUE(rig.ops.RunWrite(4, 1).ok);
+    ASSERT_TRUE(rig.ops.RunWrite(4, 1).ok());
     const OperationResult r = rig.ops.RunRead();
-    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.ok());
     EXPECT_EQ(r.id, 4);
     EXPECT_EQ(SpeedSteps(rig), (Lines{"Vossaの通信速度を変更 625k"}));
   }
@@ -345,7 +348,7 @@ TEST(ServoRead, TheSpeedTheServoLastAnsweredAtComesFirst) {
     other.speedIndex = 0;
     rig.link.sim.SetServo(other);
     const OperationResult r = rig.ops.RunRead();
-    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.ok());
     EXPECT_EQ(r.id, 9);
     EXPECT_EQ(r.speedIndex, 0);
     EXPECT_EQ(SpeedSteps(rig),
@@ -376,7 +379,7 @@ TEST(ServoRead, TheReplyAreasFillIsNoAnswer) {
     Rig rig(c.id, 1, c.present);
     rig.link.sim.SetFault(Fault::BlindAcknowledge, kSend);
     const OperationResult r = rig.ops.RunRead();
-    EXPECT_EQ(r.ok, c.expectFound);
+    EXPECT_EQ(r.ok(), c.expectFound);
     EXPECT_EQ(r.id, c.expectFound ? 31 : -1);
     EXPECT_EQ(r.speedIndex, c.expectFound ? 1 : -1);
   }
@@ -408,7 +411,9 @@ TEST(ServoMove, PositionsAreLimitedAndSent) {
 TEST(ServoMove, RefusedIdStillSends) {
   Rig rig(0, 0);
   rig.monitor.lines.clear();
-  rig.ops.MovePosition(32, 7500);
+  const std::optional<OperationResult> moved = rig.ops.MovePosition(32, 7500);
+  ASSERT_TRUE(moved);
+  EXPECT_FALSE(moved->ok()) << "nothing was placed";
   // No frame for the refused placing; the send of whatever the command area holds follows.
   ASSERT_EQ(rig.monitor.FrameLines('>').size(), 1u);
   EXPECT_EQ(rig.monitor.FrameLines('>')[0], "> 09 0E 00 03 00 03 00 04 21");
@@ -484,6 +489,94 @@ TEST(PositionControls, WhatEachGestureSends) {
     EXPECT_EQ(controls.ScrollPosition(), c.scrollAfter);
     EXPECT_EQ(controls.SpinText(), c.spinAfter);
   }
+}
+
+// The result says where a read or a write stood when it ended, and carries every exchange: the
+// very records the monitor's frame lines were drawn from.
+TEST(OperationResults, SayWhereTheOperationStoodAndWhatWentOverTheLine) {
+  using Stage = OperationResult::Stage;
+  using Status = OperationResult::Status;
+  struct Case {
+    test::FaultCase run;
+    Status status;
+    Stage stage;
+    const char* step;
+  };
+  const Case cases[] = {
+      {{"no board", true, false, "", Fault::Silent, -1},
+       Status::Failed,
+       Stage::StartUp,
+       "Tarnelの初期化"},
+      {{"no servo", false, false, "", Fault::None, -1},
+       Status::Failed,
+       Stage::Search,
+       "Vossa0にID読取コマンドを送信"},
+      {{"found", true, false, "", Fault::None, -1},
+       Status::Done,
+       Stage::Search,
+       "受信データを取ってくる"},
+      {{"ROM read unanswered", true, true, "Vossa0にROM読取コマンドを送信", Fault::Silent, kSend},
+       Status::Failed,
+       Stage::Write,
+       "Vossa0にROM読取コマンドを送信"},
+      {{"new bus speed not taken", true, true, "Vossa0にROM書込コマンドを送信1.25M", Fault::Silent,
+        kMemWrite},
+       Status::Failed,
+       Stage::Finish,
+       "Vossa0にROM書込コマンドを送信1.25M"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run.what);
+    test::FaultedRun run(c.run);
+    const OperationResult r = run.Run(c.run);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.stage, c.stage);
+    EXPECT_EQ(r.step, c.step);
+    EXPECT_TRUE(r.error.empty());
+    Lines sent;
+    for (const Exchange& e : r.exchanges) sent.push_back(SentLine(e.sent));
+    EXPECT_EQ(sent, run.monitor.FrameLines('>'));
+  }
+}
+
+TEST(OperationResults, AReadAskedForInsideATransactionsWaitIsRefusedUnseen) {
+  Rig rig(5, 1);
+  std::optional<OperationResult> inner;
+  rig.link.ui.RunInsidePump([&] { inner = rig.ops.RunRead(); });
+  rig.ops.MovePosition(5, 7500);
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->status, OperationResult::Status::Refused);
+  EXPECT_TRUE(inner->error.empty());
+  EXPECT_TRUE(inner->exchanges.empty());
+  EXPECT_EQ(rig.monitor.clears, 0);
+  // Only the move's frame lines: no monitor cleared, no step, no window state, no message.
+  ASSERT_FALSE(rig.journal.empty());
+  for (const std::string& entry : rig.journal) EXPECT_EQ(entry.rfind("monitor:", 0), 0u) << entry;
+}
+
+TEST(ServoMove, TheResultSaysWhetherTheBoardSentThePosition) {
+  Rig rig(0, 0);
+  std::optional<OperationResult> moved = rig.ops.MovePosition(0, 7500);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->status, OperationResult::Status::Done);
+  ASSERT_EQ(moved->exchanges.size(), 2u);
+  EXPECT_EQ(moved->exchanges[1].command, kSend);
+
+  rig.link.sim.SetFault(Fault::ServoAbsent);  // the board answers the send without its acknowledge
+  moved = rig.ops.MovePosition(0, 7600);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->status, OperationResult::Status::Failed);
+  EXPECT_EQ(moved->exchanges.back().verdict, Exchange::Verdict::Declined);
+
+  // Asked for inside a transaction's wait, the position waits for the link and nothing is told.
+  std::optional<OperationResult> inner = OperationResult{};
+  rig.link.sim.ClearFaults();
+  rig.link.ui.RunInsidePump([&] { inner = rig.ops.MovePosition(0, 9000); });
+  moved = rig.ops.MovePosition(0, 8000);
+  EXPECT_FALSE(inner);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->exchanges.size(), 4u) << "8000, then 9000";
+  EXPECT_EQ(rig.link.sim.Servo().position, 9000);
 }
 
 }  // namespace

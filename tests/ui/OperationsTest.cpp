@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "sim/SimHost.h"
@@ -127,6 +128,19 @@ class Moves : public Operations {
     w->monitor->Clear();
   }
 };
+
+// A Read clicked while a move waits for the board cannot start, as the link is the move's; the
+// window says so, and the move goes on undisturbed.
+TEST_F(Moves, AReadClickedDuringAMoveIsRefusedWithTheBusyText) {
+  TMAIN& m = *w->main;
+  QTimer::singleShot(0, m.READ_BTN, [&m] { m.READ_BTN->click(); });
+  m.sbarPosition->setValue(8000);
+  EXPECT_EQ(w->messages.texts,
+            (std::vector<std::string>{"読取成功|読取", "読取失敗\n別の通信が実行中です|読取"}));
+  EXPECT_EQ(sim.Servo().position, 8000);
+  EXPECT_TRUE(m.isEnabled());
+  EXPECT_FALSE(w->indicator->isVisible());
+}
 
 TEST_F(Moves, ScrollBarSendsEachRealChange) {
   TMAIN& m = *w->main;
