@@ -12,12 +12,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "board/BoardLine.h"
 #include "board/BoardLink.h"
+#include "board/Exchange.h"
 #include "board/Frame.h"
-#include "board/MonitorSink.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
 #include "serial/fake/FakeCommDevice.h"
@@ -29,16 +30,36 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPath = "/fuzz/board";
 
-class DiscardingMonitor : public MonitorSink {
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Every frame that goes out is followed by exactly one record of it; the last one is kept so
+// that each command's outcome can be checked against the record the monitor and results see.
+class CheckingObserver : public LinkObserver {
  public:
-  void Clear() override {}
-  void AppendLine(const std::string& line) override { last = line; }
-  std::string last;
+  void Sending(const Bytes& frame) override {
+    Require(!pending_);
+    pending_ = true;
+    sent_ = frame;
+  }
+  void Exchanged(const Exchange& exchange) override {
+    Require(pending_ && exchange.sent == sent_);
+    pending_ = false;
+    last = exchange;
+  }
+  void Stray(const Bytes& bytes) override { Require(!bytes.empty()); }
+
+  std::optional<Exchange> last;
+
+ private:
+  bool pending_ = false;
+  Bytes sent_;
 };
 
 // Built once: opening costs 100 ms and closing 600 ms by design.
 struct Link {
-  Link() : line(ports.Line(kPath)), comm(ui, ports.Opener()), board(comm, ui, monitor) {
+  Link() : line(ports.Line(kPath)), comm(ui, ports.Opener()), board(comm, ui, observer) {
     comm.SetDevicePath(kPath);
     ConfigureBoardLine(comm);
     comm.Open();
@@ -47,13 +68,9 @@ struct Link {
   std::shared_ptr<FakeLine> line;
   PlainUiThread ui;
   TCommX comm;
-  DiscardingMonitor monitor;
+  CheckingObserver observer;
   BoardLink board;
 };
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 // Plays the script on its own thread: the far end answering the frames the link writes.
 class FarEnd {
@@ -141,22 +158,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool ok = link.board.MemRead(reply, 0x0400, argument);
       Require(ok ? static_cast<int>(reply.size()) == argument + 3 && frame::CheckFrame(reply)
                  : reply.empty());
+      Require(!ok || reply == link.observer.last->reply);
       break;
     }
     case 2: {
       Bytes payload(static_cast<std::size_t>(argument), 0xFF);
       const bool ok = link.board.MemWrite(payload, 0x0400);
       Require(ok ? payload.size() == 4 && frame::CheckFrame(payload) : payload.empty());
+      Require(!ok || link.observer.last->verdict == Exchange::Verdict::Accepted);
       break;
     }
-    case 3:
-      link.board.SendToServo(argument);
+    case 3: {
+      const bool ok = link.board.SendToServo(argument);
+      // Taken only with the acknowledge in the status place of a whole, good reply.
+      Require(ok == (link.observer.last->verdict == Exchange::Verdict::Accepted));
+      Require(!ok || link.observer.last->reply[2] == board::kAcknowledge);
       break;
+    }
     default:
       link.board.InitBoard();
       Require(link.comm.BitRate() == 1250000);
       break;
   }
   Require(!link.board.Busy());
+  link.observer.last.reset();
   return 0;
 }
