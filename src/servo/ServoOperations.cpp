@@ -47,11 +47,6 @@ constexpr std::size_t kRomFetchCount = 60;
 
 }  // namespace
 
-void ReportStep(ProgressSink& progress, MonitorSink& monitor, const std::string& text) {
-  progress.StepProgress(text);
-  monitor.AppendLine(progress.Message());
-}
-
 ServoOperations::ServoOperations(TCommX& comm, UiThread& ui, MonitorSink& monitor,
                                  ProgressSink& progress, OperationHost& host)
     : comm_(comm),
@@ -82,8 +77,9 @@ void ServoOperations::ExpectSpeed(int speedIndex) {
 }
 
 void ServoOperations::Report(const std::string& text) {
-  ReportStep(progress_, monitor_, text);
+  progress_.StepProgress(text);
   step_ = progress_.Message();
+  monitor_.AppendLine(step_);
 }
 
 ServoOperations::Try ServoOperations::AskId(std::uint8_t fill, std::uint8_t& answer) {

@@ -103,7 +103,8 @@ class ServoOperations {
   OperationResult RunSequence(const Sequence& sequence,
                               const std::function<bool(OperationResult&)>& body);
   enum class Try { Found, Missed, Abort };
-  // ReportStep, remembered as the step the operation stands at.
+  // One announced step: the bar plus one with text on its label, and the label's text as it
+  // then reads appended to the monitor and kept as the step the operation stands at.
   void Report(const std::string& text);
   Try TryIdRead(int speedIndex, int& id);
   Try AskId(std::uint8_t fill, std::uint8_t& answer);
@@ -134,9 +135,5 @@ class ServoOperations {
 
 // The order the speeds are tried in: the known one (-1: none), then the rest in table order.
 std::vector<int> SpeedSearchOrder(int knownSpeed);
-
-// One announced step: the bar plus one with text on its label, and the label's text as it then
-// reads appended to the monitor.
-void ReportStep(ProgressSink& progress, MonitorSink& monitor, const std::string& text);
 
 }  // namespace palvek
