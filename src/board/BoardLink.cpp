@@ -135,7 +135,7 @@ std::optional<Exchange> BoardLink::Run(const Bytes& frame, int expected) {
   }
   exchange.verdict = Judge(exchange, received, expected);
   // -1 from a port that is still open: the device itself failed, not the board.
-  if (received < 0 && comm_.IsOpen()) lostHandle_ = comm_.Handle();
+  if (received < 0 && comm_.IsOpen()) lostOpening_ = comm_.Opening();
   observer_.Exchanged(exchange);
   if (exchange.BoardAnswered()) {
     Remember(comm_.BitRate());
@@ -182,12 +182,12 @@ void BoardLink::Drain(bool wholeTimeout) {
 }
 
 void BoardLink::Remember(int rate) {
-  knownHandle_ = comm_.Handle();
+  knownOpening_ = comm_.Opening();
   knownRate_ = rate;
 }
 
 int BoardLink::KnownRate() const {
-  return comm_.IsOpen() && comm_.Handle() == knownHandle_ ? knownRate_ : 0;
+  return comm_.IsOpen() && comm_.Opening() == knownOpening_ ? knownRate_ : 0;
 }
 
 bool BoardLink::MemWrite(Bytes& data, int address) {

@@ -87,7 +87,7 @@ class BoardLink {
   // The port's device failed while open (an adapter unplugged, a board switched off): a read
   // could not be made at all. Stays so until the port is opened again.
   bool LineLost() const {
-    return lostHandle_ != TCommX::kInvalidHandle && lostHandle_ == comm_.Handle();
+    return lostOpening_ != PortOpening::None && lostOpening_ == comm_.Opening();
   }
 
   TCommX& Comm() { return comm_; }
@@ -105,10 +105,10 @@ class BoardLink {
     int length;
   };
   std::optional<ShortReply> unsettled_;
-  // The rate of the last good reply, and the port opening it belongs to (TCommX::Handle).
-  std::uint32_t knownHandle_ = TCommX::kInvalidHandle;
+  // The rate of the last good reply, and the port opening it belongs to.
+  PortOpening knownOpening_ = PortOpening::None;
   int knownRate_ = 0;
-  std::uint32_t lostHandle_ = TCommX::kInvalidHandle;  // the opening whose device failed
+  PortOpening lostOpening_ = PortOpening::None;  // the opening whose device failed
 
   // The whole transaction, reported to the observer; nothing when the link is busy or expected
   // is out of range, and the frame never went out.

@@ -40,8 +40,8 @@ void TCommReceiveThread::Run() {
     if (woken && owner_.ListenedEvents() != waitingFor) continue;
     if (woken) mask = 0;
     owner_.ReportLineErrors(device_);
-    if (mask & kEvBreak) owner_.SendNotification(WM_COMMBREAK, mask);
-    if (mask & kEvRxChar) owner_.SendNotification(WM_COMMRECEIVE, 0);
+    if (mask & kEvBreak) owner_.SendNotification(TCustomCommX::Notification::Break);
+    if (mask & kEvRxChar) owner_.SendNotification(TCustomCommX::Notification::Receive);
     if (TerminateRequested()) break;
   }
   device_.SetCommMask(0);

@@ -20,30 +20,26 @@ TCommTransThread::~TCommTransThread() {
   StopAndJoin();
 }
 
-void TCommTransThread::Post(std::uint32_t message, std::int32_t length,
-                            std::unique_ptr<std::uint8_t[]>& block) {
+void TCommTransThread::Post(std::int32_t length, std::unique_ptr<std::uint8_t[]>& block) {
   {
     std::lock_guard<std::mutex> guard(queueLock_);
-    queue_.push_back(Message{message, length, nullptr});
-    queue_.back().block = std::move(block);
+    queue_.push_back(Block{length, nullptr});
+    queue_.back().data = std::move(block);
   }
   arrived_.notify_one();
 }
 
 void TCommTransThread::Wake() {
-  std::unique_ptr<std::uint8_t[]> none;
-  try {
-    Post(WM_COMMWAKE, 0, none);
-  } catch (const std::bad_alloc&) {
-    // The terminate flag is already set; the notify alone ends the wait.
-    arrived_.notify_one();
-  }
+  // The terminate flag is already set. Taking the lock once means the worker is either before
+  // its check of the flag, and sees it, or already waiting, and gets the notify.
+  { std::lock_guard<std::mutex> guard(queueLock_); }
+  arrived_.notify_one();
 }
 
-bool TCommTransThread::TakeMessage(Message& message) {
+bool TCommTransThread::TakeBlock(Block& block) {
   std::lock_guard<std::mutex> guard(queueLock_);
   if (queue_.empty()) return false;
-  message = std::move(queue_.front());
+  block = std::move(queue_.front());
   queue_.pop_front();
   return true;
 }
@@ -60,12 +56,11 @@ void TCommTransThread::Run() {
       arrived_.wait(guard, [this] { return !queue_.empty() || TerminateRequested(); });
     }
     // One batch: everything taken after this wake-up, including what arrives meanwhile.
-    Message message;
-    while (TakeMessage(message)) {
-      if (message.message != WM_COMMTRANS) continue;
-      WriteBlock(message, batchStarted);
-      message.block.reset();
-      owner_.FinishBlock(message.length);
+    Block block;
+    while (TakeBlock(block)) {
+      WriteBlock(block, batchStarted);
+      block.data.reset();
+      owner_.FinishBlock(block.length);
     }
     if (batchStarted) EndOfBatch();
     if (TerminateRequested()) break;
@@ -73,14 +68,14 @@ void TCommTransThread::Run() {
   pauses::Rest(pauses::kWorkerExit);
 }
 
-void TCommTransThread::WriteBlock(const Message& message, bool& batchStarted) {
+void TCommTransThread::WriteBlock(const Block& block, bool& batchStarted) {
   if (Stopping()) return;
   if (!batchStarted) {
     batchStarted = true;
     StartOfBatch();
   }
-  const std::uint8_t* position = message.block.get();
-  std::int32_t remaining = message.length;
+  const std::uint8_t* position = block.data.get();
+  std::int32_t remaining = block.length;
   while (!Stopping()) {
     std::int32_t written = 0;
     IoStatus status;

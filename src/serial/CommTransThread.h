@@ -24,9 +24,9 @@ class TCommTransThread final : public CommWorker {
   TCommTransThread(TCustomCommX& owner, CommDevice& device);
   ~TCommTransThread() override;
 
-  // Any thread: appends a message. A WM_COMMTRANS block belongs to the worker from here on.
-  // Throws std::bad_alloc only, and then the block stays with the caller.
-  void Post(std::uint32_t message, std::int32_t length, std::unique_ptr<std::uint8_t[]>& block);
+  // Any thread: appends a block, which belongs to the worker from here on. Throws
+  // std::bad_alloc only, and then the block stays with the caller.
+  void Post(std::int32_t length, std::unique_ptr<std::uint8_t[]>& block);
 
   // Set by PurgeTrans while it runs: blocks are finished without being written.
   std::atomic<bool> discard{false};
@@ -34,16 +34,15 @@ class TCommTransThread final : public CommWorker {
   std::atomic<std::int32_t> characterTime{0};
 
  private:
-  struct Message {
-    std::uint32_t message;
+  struct Block {
     std::int32_t length;
-    std::unique_ptr<std::uint8_t[]> block;
+    std::unique_ptr<std::uint8_t[]> data;
   };
 
   void Run() override;
   void Wake() override;
-  bool TakeMessage(Message& message);
-  void WriteBlock(const Message& message, bool& batchStarted);
+  bool TakeBlock(Block& block);
+  void WriteBlock(const Block& block, bool& batchStarted);
   bool Stopping() const;
   void StartOfBatch();
   void EndOfBatch();
@@ -51,8 +50,8 @@ class TCommTransThread final : public CommWorker {
   TCustomCommX& owner_;
   CommDevice& device_;
   std::mutex queueLock_;
-  std::condition_variable arrived_;
-  std::deque<Message> queue_;  // guarded by queueLock_
+  std::condition_variable arrived_;  // a block arrived, or the worker is told to end
+  std::deque<Block> queue_;  // guarded by queueLock_
 };
 
 }  // namespace palvek

@@ -94,8 +94,8 @@ void TCustomCommX::Open() {
   }
 
   device_ = std::move(opened.device);
-  handle_ = nextHandle_;
-  nextHandle_ = nextHandle_ + 1 == kInvalidHandle ? 1 : nextHandle_ + 1;
+  if (++openings_ == static_cast<std::uint32_t>(PortOpening::None)) ++openings_;
+  opening_ = static_cast<PortOpening>(openings_);
   try {
     {
       std::lock_guard<std::mutex> guard(queueLock_);
@@ -165,7 +165,7 @@ void TCustomCommX::Close() {
   ui_.Pause(pauses::Ms(pauses::kLinesDown));
   if (transThread_) transThread_->RequestTerminate();
   if (receiveThread_) receiveThread_->RequestTerminate();
-  handle_ = kInvalidHandle;
+  opening_ = PortOpening::None;
   ui_.Pause(pauses::Ms(pauses::kWorkersStopping));
   // With the port closed the notifications let through here call no handler; what else the UI
   // thread ran meanwhile has no caller to report to, as Close never raises.
@@ -377,7 +377,7 @@ bool TCustomCommX::Write(const void* Buffer, std::int32_t Count) {
       ++queuedBlocks_;
     }
     try {
-      transThread_->Post(WM_COMMTRANS, length, block);
+      transThread_->Post(length, block);
     } catch (const std::bad_alloc&) {
       // Never handed over, so it must not be waited for.
       FinishBlock(length);
@@ -494,7 +494,7 @@ void TCustomCommX::ReportLineErrors(CommDevice& device) {
   std::int32_t inQueue = 0;
   if (!device.ClearCommError(errors, inQueue)) return;
   const std::uint32_t reported = errors & kReportedLineErrors;
-  if (reported != 0) SendNotification(WM_COMMERROR, reported);
+  if (reported != 0) SendNotification(Notification::Error, reported);
 }
 
 std::uint32_t TCustomCommX::ListenedEvents() const {
@@ -502,37 +502,35 @@ std::uint32_t TCustomCommX::ListenedEvents() const {
          (OnError.Assigned() ? kEvErr : 0u);
 }
 
-void TCustomCommX::SendNotification(std::uint32_t message, std::uint32_t lParam) {
+void TCustomCommX::SendNotification(Notification what, std::uint32_t errors) {
   // A handler assigned after this check misses only what it would have missed a moment later;
   // one unassigned after it is checked again on the UI thread.
-  const bool listened = (message == WM_COMMRECEIVE && OnReceive.Assigned()) ||
-                        (message == WM_COMMBREAK && OnBreak.Assigned()) ||
-                        (message == WM_COMMERROR && OnError.Assigned());
+  const bool listened = (what == Notification::Receive && OnReceive.Assigned()) ||
+                        (what == Notification::Break && OnBreak.Assigned()) ||
+                        (what == Notification::Error && OnError.Assigned());
   if (!listened) return;
   sendsInFlight_.fetch_add(1, std::memory_order_acq_rel);
   struct Done {
     std::atomic<int>& count;
     ~Done() { count.fetch_sub(1, std::memory_order_acq_rel); }
   } done{sendsInFlight_};
-  ui_.Send([this, message, lParam] { NotificationProc(message, lParam); });
+  ui_.Send([this, what, errors] { NotificationProc(what, errors); });
 }
 
-void TCustomCommX::NotificationProc(std::uint32_t message, std::uint32_t lParam) {
+void TCustomCommX::NotificationProc(Notification what, std::uint32_t errors) {
   if (!IsOpen()) return;
-  switch (message) {
-    case WM_COMMRECEIVE:
+  switch (what) {
+    case Notification::Receive:
       if (OnReceive) {
         const std::int32_t count = ReceiveCount();
         if (count != 0) OnReceive(*this, count);
       }
       break;
-    case WM_COMMBREAK:
+    case Notification::Break:
       if (OnBreak) OnBreak(*this);
       break;
-    case WM_COMMERROR:
-      if (OnError) OnError(*this, static_cast<std::int32_t>(lParam));
-      break;
-    default:
+    case Notification::Error:
+      if (OnError) OnError(*this, static_cast<std::int32_t>(errors));
       break;
   }
 }

@@ -95,12 +95,10 @@ DeviceOpener DefaultDeviceOpener();
 // "\\.\COMn" on Windows; "/dev/ttyS<n-1>" on POSIX.
 std::string DevicePathForPort(std::int32_t portNo);
 
-// Message numbers shared by the transmit worker's queue and the notification procedure.
-inline constexpr std::uint32_t WM_COMMTRANS = 0x500;
-inline constexpr std::uint32_t WM_COMMWAKE = 0x501;
-inline constexpr std::uint32_t WM_COMMRECEIVE = 0x500;
-inline constexpr std::uint32_t WM_COMMBREAK = 0x501;
-inline constexpr std::uint32_t WM_COMMERROR = 0x502;
+// Tells one opening of a port from the next, so that what was learned about the far end during
+// one (the board's line rate, the servo's bus speed) is not taken for true after a close and
+// reopen. None while closed.
+enum class PortOpening : std::uint32_t { None = 0 };
 
 // Overrun, parity and framing: the only line errors ever reported.
 inline constexpr std::uint32_t kReportedLineErrors = 0x0E;
@@ -113,10 +111,8 @@ std::int32_t CharacterTimeMs(std::int32_t bitRate);
 
 class TCustomCommX {
  public:
-  static constexpr std::uint32_t kInvalidHandle = 0xFFFFFFFFu;
-
   explicit TCustomCommX(UiThread& ui, DeviceOpener opener = DefaultDeviceOpener());
-  virtual ~TCustomCommX();  // closes an open port
+  ~TCustomCommX();  // closes an open port
   TCustomCommX(const TCustomCommX&) = delete;
   TCustomCommX& operator=(const TCustomCommX&) = delete;
 
@@ -130,10 +126,10 @@ class TCustomCommX {
   void SetRts(bool value);
   void SetDtr(bool value);
 
-  virtual bool Write(const void* Buffer, std::int32_t Count);
+  bool Write(const void* Buffer, std::int32_t Count);
   bool WriteText(const Bytes& S);
   void PurgeTrans();
-  virtual std::int32_t Read(void* Buffer, std::int32_t Count);
+  std::int32_t Read(void* Buffer, std::int32_t Count);
 
   std::int32_t PortNo() const { return portNo_; }
   void SetPortNo(std::int32_t value);
@@ -165,8 +161,9 @@ class TCustomCommX {
   void SetBufLenReceive(std::int32_t value);
   TCommLanguage Language() const { return language_; }
   void SetLanguage(TCommLanguage value) { language_ = value; }
-  std::uint32_t Handle() const { return handle_; }  // kInvalidHandle while closed
-  bool IsOpen() const { return handle_ != kInvalidHandle; }
+  // A new value at every Open; PortOpening::None while closed.
+  PortOpening Opening() const { return opening_; }
+  bool IsOpen() const { return opening_ != PortOpening::None; }
 
   TCommReceiveEvent OnReceive;
   TCommBreakEvent OnBreak;
@@ -184,6 +181,9 @@ class TCustomCommX {
   friend class TCommTransThread;
   friend class TCommReceiveThread;
 
+  // What a worker reports to the UI thread; each becomes the event of the same name.
+  enum class Notification { Receive, Break, Error };
+
   [[noreturn]] void Raise(CommFailure failure, OpenError openFailure = {}) const;
   // Sends the whole line-settings record to the open port; raises `failure` when refused.
   void ApplyState(CommFailure failure);
@@ -193,12 +193,13 @@ class TCustomCommX {
 
   // Worker side: deliver a notification on the UI thread and wait until it has been handled.
   // Skipped when no handler for it is assigned, as the UI thread would do nothing with it.
-  void SendNotification(std::uint32_t message, std::uint32_t lParam);
+  // errors: the reported line errors, for Notification::Error.
+  void SendNotification(Notification what, std::uint32_t errors = 0);
   // Any thread: the line events whose handlers are assigned. The line-event worker waits for
   // these alone, so that replies nobody listens to do not wake it.
   std::uint32_t ListenedEvents() const;
   // Runs on the UI thread: turns a notification into OnReceive / OnBreak / OnError.
-  void NotificationProc(std::uint32_t message, std::uint32_t lParam);
+  void NotificationProc(Notification what, std::uint32_t errors);
   // Collects the line errors and reports overrun, parity and framing (any thread).
   void ReportLineErrors(CommDevice& device);
   // While the UI thread waits for a worker without its message loop: lets a worker's pending
@@ -222,8 +223,8 @@ class TCustomCommX {
   std::unique_ptr<CommDevice> device_;
   std::unique_ptr<TCommTransThread> transThread_;
   std::unique_ptr<TCommReceiveThread> receiveThread_;
-  std::uint32_t handle_ = kInvalidHandle;
-  std::uint32_t nextHandle_ = 1;
+  PortOpening opening_ = PortOpening::None;
+  std::uint32_t openings_ = 0;  // how many times Open has opened a device
   bool closing_ = false;
 
   // Properties: written on the UI thread. FlowCtrl is also read by the transmit worker.
@@ -256,7 +257,7 @@ class TCustomCommX {
   std::atomic<int> sendsInFlight_{0};
 };
 
-class TCommX : public TCustomCommX {
+class TCommX final : public TCustomCommX {
  public:
   using TCustomCommX::TCustomCommX;
 };

@@ -68,11 +68,11 @@ std::vector<int> SpeedSearchOrder(int knownSpeed) {
 }
 
 int ServoOperations::KnownSpeed() const {
-  return comm_.IsOpen() && comm_.Handle() == knownHandle_ ? knownSpeed_ : -1;
+  return comm_.IsOpen() && comm_.Opening() == knownOpening_ ? knownSpeed_ : -1;
 }
 
 void ServoOperations::ExpectSpeed(int speedIndex) {
-  knownHandle_ = comm_.Handle();
+  knownOpening_ = comm_.Opening();
   knownSpeed_ = ValidSpeedIndex(speedIndex) ? speedIndex : -1;
 }
 

@@ -128,8 +128,8 @@ class ServoOperations {
   std::string step_;                                                // of the sequence running
   bool moving_ = false;              // UI thread only
   std::optional<Move> pendingMove_;  // UI thread only: the latest position not yet sent
-  // The servo's last known bus speed, and the port opening it belongs to (TCommX::Handle).
-  std::uint32_t knownHandle_ = TCommX::kInvalidHandle;
+  // The servo's last known bus speed, and the port opening it belongs to.
+  PortOpening knownOpening_ = PortOpening::None;
   int knownSpeed_ = -1;
 };
 

@@ -310,7 +310,7 @@ void TMAIN::SendPosition() {
 
 void TMAIN::sbarPositionChange(QObject* /*sender*/) {
   spePos->SetValue(sbarPosition->value());
-  if (CommX1.Handle() == TCommX::kInvalidHandle) return;
+  if (!CommX1.IsOpen()) return;
   SendPosition();
 }
 
@@ -319,7 +319,7 @@ void TMAIN::spePosKeyDown(QObject* /*sender*/, int key) {
   if (spePos->text().isEmpty()) return;
   // Moving the bar runs sbarPositionChange right here, which sends once already.
   sbarPosition->setValue(spePos->Value());
-  if (CommX1.Handle() != TCommX::kInvalidHandle) SendPosition();
+  if (CommX1.IsOpen()) SendPosition();
 }
 
 void TMAIN::spePosDblClick(QObject* /*sender*/) {

@@ -94,7 +94,7 @@ TEST_F(FakePortTest, ClosedComponentStoresSettingsAndTouchesNoDevice) {
   EXPECT_FALSE(comm.Write("x", 1));
   EXPECT_TRUE(comm.Write("x", 0));
   EXPECT_TRUE(comm.WriteText({}));
-  EXPECT_EQ(comm.Handle(), TCustomCommX::kInvalidHandle);
+  EXPECT_EQ(comm.Opening(), PortOpening::None);
   EXPECT_TRUE(line->Calls().empty());
   EXPECT_EQ(comm.BitRate(), 1250000);
   EXPECT_EQ(comm.XoffChar(), 'b');
@@ -138,7 +138,7 @@ TEST_F(FakePortTest, OpenAppliesEverySettingOnTopOfTheDriversRecord) {
   comm.SetTimeOutReceive(500);
   comm.Open();
   ASSERT_TRUE(comm.IsOpen());
-  EXPECT_NE(comm.Handle(), TCustomCommX::kInvalidHandle);
+  EXPECT_NE(comm.Opening(), PortOpening::None);
 
   const CommLineSettings s = line->State();
   EXPECT_EQ(s.DCBlength, 28u);
@@ -208,9 +208,9 @@ TEST_F(FakePortTest, SettersOnAnOpenPort) {
   EXPECT_EQ(line->Timeouts().ReadTotalTimeoutConstant, 2100u);
 
   // Opening again is refused and changes nothing.
-  const auto handle = comm.Handle();
+  const PortOpening opening = comm.Opening();
   EXPECT_EQ(MessageOf([&] { comm.Open(); }), "ポートは、すでにオープンされています");
-  EXPECT_EQ(comm.Handle(), handle);
+  EXPECT_EQ(comm.Opening(), opening);
   EXPECT_EQ(comm.TransCharacterTime(), 1);
 }
 
@@ -264,7 +264,7 @@ TEST_F(FakePortTest, OpenFailuresLeaveThePortClosed) {
     // The device opened; what failed was a step after it.
     EXPECT_EQ(error->Failure(), c.failure) << c.name;
     EXPECT_EQ(error->OpenFailure().kind, OpenErrorKind::None) << c.name;
-    EXPECT_EQ(comm.Handle(), TCustomCommX::kInvalidHandle) << c.name;
+    EXPECT_FALSE(comm.IsOpen()) << c.name;
     EXPECT_FALSE(line->DeviceOpen()) << c.name;
   }
   // The tear-down went through Close: DTR and RTS dropped.
@@ -302,8 +302,10 @@ TEST_F(FakePortTest, ASecondComponentCannotOpenAPortInUse) {
 TEST_F(FakePortTest, ChangingThePortWhileOpenReopensOrEndsClosed) {
   auto other = ports.Line("/dev/fake1");
   comm.Open();
+  const PortOpening first = comm.Opening();
   comm.SetDevicePath("/dev/fake1");
   EXPECT_TRUE(comm.IsOpen());
+  EXPECT_NE(comm.Opening(), first);  // what was learned on the first opening is not kept
   EXPECT_FALSE(line->DeviceOpen());
   EXPECT_TRUE(other->DeviceOpen());
 

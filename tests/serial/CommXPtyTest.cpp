@@ -162,7 +162,7 @@ TEST_F(PtyTest, TheOwnControllingTerminalIsRefused) {
 TEST_F(PtyTest, AMissingDeviceCannotBeOpened) {
   comm.SetDevicePath("/dev/palvek-no-such-port");
   EXPECT_THROW(comm.Open(), ECommError);
-  EXPECT_EQ(comm.Handle(), TCustomCommX::kInvalidHandle);
+  EXPECT_FALSE(comm.IsOpen());
 }
 
 // The opener is the one place that learns why a port will not open; each kind the front ends

@@ -254,7 +254,7 @@ TEST(Win32Component, AbsentPortIsRefusedAndStaysClosed) {
     EXPECT_EQ(e.OpenFailure().kind, OpenErrorKind::Absent);
     EXPECT_NE(e.OpenFailure().osError, 0);
   }
-  EXPECT_EQ(comm.Handle(), TCustomCommX::kInvalidHandle);
+  EXPECT_FALSE(comm.IsOpen());
 }
 
 }  // namespace
