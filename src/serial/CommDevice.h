@@ -104,7 +104,9 @@ class CommDevice {
   virtual bool SetupComm(std::uint32_t inQueue, std::uint32_t outQueue) = 0;
 
   // Empties the queue of the direction(s) named and, with an abort flag, ends a pending read or
-  // write of that direction, which then completes as Failed.
+  // write of that direction, which then completes as Failed. A purge of output is atomic
+  // against the pending write's progress: once Purge returns, the write it ended moves no
+  // further byte, even into the room its own clear made.
   virtual bool Purge(std::uint32_t flags) = 0;
 
   // Reads back / applies the whole line-settings record. SetCommState returns false when the

@@ -81,6 +81,9 @@ void TCommTransThread::WriteBlock(const Block& block, bool& batchStarted) {
     IoStatus status;
     {
       std::lock_guard<std::mutex> guard(owner_.writeLock_);
+      // Looked at again under the lock: a PurgeTrans that purged since the loop's check would
+      // otherwise see this block go out after its purge, and stop waiting once it was done.
+      if (Stopping()) return;
       status = device_.StartWrite(position, remaining, written);
     }
     if (status == IoStatus::Done) return;

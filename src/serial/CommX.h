@@ -244,8 +244,11 @@ class TCustomCommX {
   TCommLanguage language_ = clJapanese;
   CommLineSettings dcb_;  // UI thread
 
-  // The write lock: held while a write is issued (by the worker or WriteAtOnce) or output is
-  // purged. Never held together with queueLock_.
+  // The write lock: held while a write is issued (by the worker, together with its look at the
+  // discard flag, or by WriteAtOnce) or output is purged, so that a purge falls before a write
+  // or after it has handed its bytes over. The rest of a pending write, which the device moves
+  // in WaitWrite as the line takes it, runs without it: there the device makes the purge and the
+  // resumed write atomic itself (CommDevice::Purge). Never held together with queueLock_.
   std::mutex writeLock_;
   // The queue lock guards the two counters; queueChanged_ is signalled whenever they fall.
   std::mutex queueLock_;

@@ -225,6 +225,39 @@ TEST_F(PtyTest, APortThisUserMayNotOpenIsDenied) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened or refused for another reason; 2: no nobody";
 }
 
+// A purge of output and a write that the device resumes as room appears are one or the other,
+// never interleaved: once Purge returns, the write it ended moves no further byte. The far end
+// reads nothing while the write waits for room, so the purge's flush makes room at once; a
+// write resumed in that room would put the purged block's bytes out after the purge. Of all the
+// write moved, the far end then finds only what its line discipline had taken before the purge
+// (its 4 KiB buffer; the purge discards the rest).
+TEST_F(PtyTest, APurgeEndsAWaitingWriteWithoutAnotherByte) {
+  constexpr std::size_t kFarEndBuffer = 4096;
+  const std::unique_ptr<CommDevice> device = DefaultDeviceOpener()(slavePath).device;
+  ASSERT_NE(device, nullptr);
+  const Bytes block(1 << 20, 0x55);
+  // Each round gives a resumed write another chance at the room the flush makes.
+  for (int round = 0; round < 20; ++round) {
+    std::int32_t done = 0;
+    ASSERT_EQ(device->StartWrite(block.data(), static_cast<std::int32_t>(block.size()), done),
+              IoStatus::Pending);
+    IoStatus ended = IoStatus::Pending;
+    std::thread worker([&] { ended = device->WaitWrite(done); });
+    std::this_thread::sleep_for(2ms);  // the worker is waiting for room
+    ASSERT_TRUE(device->Purge(kPurgeTxAbort | kPurgeTxClear));
+    worker.join();
+    EXPECT_EQ(ended, IoStatus::Failed) << "round " << round;
+    std::size_t arrived = 0;
+    std::uint8_t chunk[4096];
+    for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 20) > 0;) {
+      const ssize_t n = read(master, chunk, sizeof chunk);
+      if (n <= 0) break;
+      arrived += static_cast<std::size_t>(n);
+    }
+    ASSERT_LE(arrived, kFarEndBuffer) << "round " << round << ": bytes went out after the purge";
+  }
+}
+
 TEST_F(PtyTest, ReadTimingFollowsTheTimeouts) {
   comm.SetTimeOutReceive(300);
   comm.Open();

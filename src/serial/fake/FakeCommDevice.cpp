@@ -189,6 +189,8 @@ class FakeCommDevice final : public CommDevice {
     return IoStatus::Pending;
   }
 
+  // Looks at the abort count and transmits under the line's lock, which Purge takes too: the
+  // purge and the resumed write are atomic, as the interface asks.
   IoStatus WaitWrite(std::int32_t& done) override {
     std::unique_lock<std::mutex> guard(line_->lock_);
     const std::uint32_t limit = line_->timeouts_.WriteTotalTimeoutConstant;

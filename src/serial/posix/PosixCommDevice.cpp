@@ -139,13 +139,18 @@ class PosixCommDevice final : public CommDevice {
 
   bool Purge(std::uint32_t flags) override {
     bool ok = true;
-    if (flags & kPurgeTxAbort) {
-      // Seen by a write about to wait, or woken from its wait: WaitWrite announces itself
-      // before it looks at the count (both sequentially consistent).
-      txAborts_.fetch_add(1);
-      if (writeWaiting_.load()) Signal(txWakeFd_);
+    if (flags & (kPurgeTxAbort | kPurgeTxClear)) {
+      // One step against every move of a write (txLock_): a write moved its bytes before, and
+      // the clear discards them, or it sees the abort and moves none after.
+      std::lock_guard<std::mutex> guard(txLock_);
+      if (flags & kPurgeTxAbort) {
+        // Seen by a write about to wait, or woken from its wait: WaitWrite announces itself
+        // before it looks at the count (both sequentially consistent).
+        txAborts_.fetch_add(1);
+        if (writeWaiting_.load()) Signal(txWakeFd_);
+      }
+      if (flags & kPurgeTxClear) ok = Flush(TCOFLUSH) && ok;
     }
-    if (flags & kPurgeTxClear) ok = Flush(TCOFLUSH) && ok;
     if (flags & (kPurgeRxAbort | kPurgeRxClear)) {
       std::lock_guard<std::mutex> guard(lock_);
       if (flags & kPurgeRxAbort) {
@@ -364,6 +369,7 @@ class PosixCommDevice final : public CommDevice {
     writeBuffer_ = static_cast<const std::uint8_t*>(buffer);
     writeCount_ = count;
     writeDone_ = 0;
+    std::lock_guard<std::mutex> guard(txLock_);
     writeAborts_ = txAborts_.load(std::memory_order_acquire);
     if (!dsrFlow_.load(std::memory_order_relaxed) || DsrHigh()) {
       if (!WriteSome()) return IoStatus::Failed;
@@ -411,7 +417,11 @@ class PosixCommDevice final : public CommDevice {
         status = IoStatus::Failed;
         break;
       }
-      if ((fds[1].revents & POLLOUT) && !WriteSome()) status = IoStatus::Failed;
+      if (fds[1].revents & POLLOUT) {
+        // The room may be the purge's own flush: the abort is looked at again under its lock.
+        std::lock_guard<std::mutex> guard(txLock_);
+        if (txAborts_.load() != writeAborts_ || !WriteSome()) status = IoStatus::Failed;
+      }
     }
     writeWaiting_.store(false);
     done = writeDone_;
@@ -421,6 +431,7 @@ class PosixCommDevice final : public CommDevice {
   IoStatus WriteNow(const void* buffer, std::int32_t count, std::int32_t& done) override {
     done = 0;
     if (dsrFlow_.load(std::memory_order_relaxed) && !DsrHigh()) return IoStatus::Done;
+    std::lock_guard<std::mutex> guard(txLock_);
     const bool ok = WriteWhatFits(static_cast<const std::uint8_t*>(buffer), count, done);
     return ok ? IoStatus::Done : IoStatus::Failed;
   }
@@ -607,6 +618,9 @@ class PosixCommDevice final : public CommDevice {
   std::uint64_t readAborts_ = 0;
   Clock::time_point readDeadline_;
 
+  // Held while output is purged and while a write moves bytes (started, resumed or at once), so
+  // that a purge never falls between a write's look at the abort count and its bytes.
+  std::mutex txLock_;
   // Any thread.
   std::atomic<std::uint64_t> txAborts_{0};
   std::atomic<bool> writeWaiting_{false};  // WaitWrite may be in its poll: a purge must wake it

@@ -103,6 +103,8 @@ class Win32CommDevice final : public CommDevice {
     return Check(::SetupComm(handle_, inQueue, outQueue));
   }
 
+  // The driver moves a pending write's bytes itself, and PURGE_TXABORT ends that write inside
+  // the driver: nothing of ours runs between the purge and the write's progress.
   bool Purge(std::uint32_t flags) override {
     DWORD purge = 0;
     if (flags & kPurgeTxAbort) purge |= PURGE_TXABORT;
