@@ -53,10 +53,18 @@ class ChildProgram {
   bool WaitUntilHolding(const std::string& path) const {
     struct stat device {};
     if (::stat(path.c_str(), &device) != 0) return false;
-    const std::string fdDir = "/proc/" + std::to_string(pid_) + "/fd";
+    const std::string processDir = "/proc/" + std::to_string(pid_);
+    const std::string fdDir = processDir + "/fd";
+    std::error_code ec;
+    const auto ourProgram = std::filesystem::read_symlink("/proc/self/exe", ec);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < end) {
-      std::error_code ec;
+      // Until the child has run exec it is a copy of this process, holding the simulator's own
+      // descriptors of the device: those say nothing of what the program opened.
+      if (std::filesystem::read_symlink(processDir + "/exe", ec) == ourProgram) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
       for (const auto& fd : std::filesystem::directory_iterator(fdDir, ec)) {
         struct stat st {};
         if (::stat(fd.path().c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
