@@ -34,6 +34,11 @@ class ChildProgram {
       ::execvp(args[0], args.data());
       ::_exit(127);
     }
+    // Until exec the child is a copy of this process: its name is ours, and it holds the
+    // simulator's own descriptors of a device, which say nothing of what the program opens.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!RunsItsProgram() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~ChildProgram() { Kill(SIGKILL); }
   ChildProgram(const ChildProgram&) = delete;
@@ -53,18 +58,10 @@ class ChildProgram {
   bool WaitUntilHolding(const std::string& path) const {
     struct stat device {};
     if (::stat(path.c_str(), &device) != 0) return false;
-    const std::string processDir = "/proc/" + std::to_string(pid_);
-    const std::string fdDir = processDir + "/fd";
-    std::error_code ec;
-    const auto ourProgram = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string fdDir = "/proc/" + std::to_string(pid_) + "/fd";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < end) {
-      // Until the child has run exec it is a copy of this process, holding the simulator's own
-      // descriptors of the device: those say nothing of what the program opened.
-      if (std::filesystem::read_symlink(processDir + "/exe", ec) == ourProgram) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        continue;
-      }
+      std::error_code ec;
       for (const auto& fd : std::filesystem::directory_iterator(fdDir, ec)) {
         struct stat st {};
         if (::stat(fd.path().c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
@@ -82,6 +79,13 @@ class ChildProgram {
   }
 
  private:
+  bool RunsItsProgram() const {
+    std::error_code ec;
+    const auto ours = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto its = std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", ec);
+    return !ec && its != ours;
+  }
+
   pid_t pid_ = -1;
 };
 
