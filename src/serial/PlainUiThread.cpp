@@ -1,7 +1,5 @@
 #include "serial/PlainUiThread.h"
 
-#include <exception>
-
 namespace palvek {
 
 struct PlainUiThread::Pending {
@@ -16,29 +14,23 @@ void PlainUiThread::ProcessMessages() {
     Pending* next = nullptr;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      if (queue_.empty()) return;
+      if (queue_.empty()) break;
       next = queue_.front();
       queue_.pop_front();
     }
-    // The sender waits until done, whatever the task does; an exception belongs to this thread.
-    std::exception_ptr failure;
-    try {
-      next->task();
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    RunTask(next->task);
     {
       std::lock_guard<std::mutex> guard(lock_);
       next->done = true;
     }
     finished_.notify_all();
-    if (failure) std::rethrow_exception(failure);
   }
+  ThrowTaskFailure();
 }
 
 void PlainUiThread::Send(std::function<void()> task) {
   if (OnUiThread()) {
-    task();
+    RunTask(task);
     return;
   }
   Pending pending{std::move(task)};

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <chrono>
-#include <exception>
 #include <thread>
 
 namespace palvek {
@@ -12,26 +11,17 @@ QtUiThread::QtUiThread() = default;
 
 void QtUiThread::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  ThrowTaskFailure();
 }
 
 void QtUiThread::Send(std::function<void()> task) {
   if (QThread::currentThread() == receiver_.thread()) {
-    task();
+    RunTask(task);
     return;
   }
-  // An exception must not unwind through Qt's event loop: carry it back to the sender.
-  std::exception_ptr failure;
+  // RunTask keeps an exception from unwinding through Qt's event loop; ProcessMessages throws it.
   QMetaObject::invokeMethod(
-      &receiver_,
-      [&task, &failure] {
-        try {
-          task();
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      },
-      Qt::BlockingQueuedConnection);
-  if (failure) std::rethrow_exception(failure);
+      &receiver_, [this, &task] { RunTask(task); }, Qt::BlockingQueuedConnection);
 }
 
 void QtUiThread::Pause(int ms) {

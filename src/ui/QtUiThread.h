@@ -13,7 +13,8 @@ class QtUiThread final : public UiThread {
   QtUiThread();
 
   void ProcessMessages() override;
-  // From a worker: queued to the GUI thread, and the worker waits until the task has run there.
+  // From a worker: queued to the GUI thread, and the worker waits until the task has run there
+  // (inside ProcessMessages, or in the event loop itself when no wait of the core is pumping).
   void Send(std::function<void()> task) override;
   void Pause(int ms) override;
 

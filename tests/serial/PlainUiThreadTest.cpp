@@ -3,10 +3,22 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <stdexcept>
+#include <memory>
 #include <thread>
 
 #include "serial/PlainUiThread.h"
+#include "tests/support/UiThreadContract.h"
+
+namespace palvek::test {
+namespace {
+
+struct MakePlain {
+  static std::unique_ptr<UiThread> Make() { return std::make_unique<PlainUiThread>(); }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Plain, UiThreadContract, MakePlain);
+
+}  // namespace
+}  // namespace palvek::test
 
 namespace palvek {
 namespace {
@@ -64,27 +76,6 @@ TEST(PlainUiThread, SendCallsTheInstalledWakerAndAnExchangeGivesThePreviousBack)
   while (!ran) ui.WaitAndProcess(std::chrono::milliseconds(50));
   unwoken.join();
   EXPECT_EQ(second, 1);
-}
-
-TEST(PlainUiThread, SendOnTheUiThreadRunsAtOnce) {
-  PlainUiThread ui;
-  int runs = 0;
-  ui.Send([&] { ++runs; });
-  EXPECT_EQ(runs, 1);
-}
-
-TEST(PlainUiThread, ATaskThatThrowsStillReleasesItsSender) {
-  PlainUiThread ui;
-  std::thread sender([&] { ui.Send([] { throw std::runtime_error("handler failed"); }); });
-  bool thrown = false;
-  while (!thrown) {
-    try {
-      ui.WaitAndProcess(std::chrono::milliseconds(50));
-    } catch (const std::runtime_error&) {
-      thrown = true;
-    }
-  }
-  sender.join();  // would hang if the sender were left waiting
 }
 
 }  // namespace

@@ -1,47 +1,20 @@
-// The Qt UI-thread services: a worker's task runs on the GUI thread while it pumps, the worker
-// waits for it, and a failure comes back to the worker instead of unwinding through Qt.
-#include <gtest/gtest.h>
+// The Qt UI-thread services keep the contract every UiThread keeps.
+#include <memory>
 
-#include <QThread>
-#include <atomic>
-#include <stdexcept>
-#include <thread>
-
+#include "tests/support/UiThreadContract.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/QtUiThread.h"
 
 namespace palvek::test {
 namespace {
 
-TEST(QtUiThread, SendFromAWorkerRunsOnTheGuiThreadAndWaits) {
-  App();
-  QtUiThread ui;
-  QThread* ranOn = nullptr;
-  std::atomic<bool> returned{false};
-  std::atomic<bool> failureReachedWorker{false};
-  std::thread worker([&] {
-    ui.Send([&] { ranOn = QThread::currentThread(); });
-    returned = true;
-    try {
-      ui.Send([] { throw std::runtime_error("refused"); });
-    } catch (const std::runtime_error& e) {
-      failureReachedWorker = std::string(e.what()) == "refused";
-    }
-  });
-  for (int i = 0; i < 5000 && !failureReachedWorker; ++i) {
-    ui.ProcessMessages();
-    ui.Pause(1);
+struct MakeQt {
+  static std::unique_ptr<UiThread> Make() {
+    App();
+    return std::make_unique<QtUiThread>();
   }
-  worker.join();
-  EXPECT_TRUE(returned);
-  EXPECT_EQ(ranOn, QThread::currentThread());
-  EXPECT_TRUE(failureReachedWorker);
-
-  // On the GUI thread itself it runs at once.
-  bool ranNow = false;
-  ui.Send([&] { ranNow = true; });
-  EXPECT_TRUE(ranNow);
-}
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Qt, UiThreadContract, MakeQt);
 
 }  // namespace
 }  // namespace palvek::test
