@@ -1,11 +1,14 @@
 // The position controls' rules without their widgets: a scroll bar and a spin edit, both
-// 3500..11500, that follow each other and send the position while the port is open. The GUI
-// forwards its widget events here and redraws from ScrollPosition() and SpinText(); the
-// command-line tool and the tests drive it the same way. UI thread only.
+// 3500..11500, that follow each other and send the position while the port is open. The main
+// window owns one, forwards the scroll bar's changes, Enter and the double click to it, keeps
+// SpinText() up to date with what the user types, and redraws both widgets from its state.
+// UI thread only.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "servo/ServoOperations.h"
 
@@ -17,10 +20,14 @@ class PositionControls {
   PositionControls(ServoOperations& ops, std::function<bool()> portOpen,
                    std::function<int()> selectedId);
 
+  // What the spin edit's text counts as: the whole number it holds, blanks around it and a sign
+  // allowed (as a person reads "  +9000 "), or the minimum position when it holds none.
+  static int ValueOfText(std::string_view text);
+
   int ScrollPosition() const { return scroll_; }
   const std::string& SpinText() const { return spinText_; }
-  // The spin edit's text as a whole number; a text that is none counts as the minimum.
-  int SpinValue() const;
+  // ValueOfText(SpinText()): not limited to the range.
+  int SpinValue() const { return ValueOfText(spinText_); }
 
   // Typing or the spin buttons: changes the text only, nothing is sent.
   void SetSpinText(const std::string& text) { spinText_ = text; }
@@ -34,6 +41,9 @@ class PositionControls {
 
   // Called whenever ScrollPosition() or SpinText() changed, so the widgets can show them.
   std::function<void()> onChanged;
+  // A send that threw (the port failed under it) is reported here and the gesture goes on, so
+  // Enter's second send tries again; with none set, the exception leaves the gesture.
+  std::function<void(const std::exception&)> onSendFailed;
 
  private:
   void ScrollChanged();

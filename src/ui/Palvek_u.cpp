@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <exception>
@@ -205,6 +206,10 @@ void TMAIN::ConnectWindows(TMON& monitor, TIND& indicator) {
   monitor_ = &monitor;
   indicator_ = &indicator;
   operations_ = std::make_unique<ServoOperations>(CommX1, uiThread_, monitor, indicator, *this);
+  position_ = std::make_unique<PositionControls>(
+      *operations_, [this] { return CommX1.IsOpen(); }, [this] { return ID_CMB->currentIndex(); });
+  position_->onChanged = [this] { ShowPosition(); };
+  position_->onSendFailed = [this](const std::exception& e) { ShowMessage(e.what(), kPortCaption); };
 }
 
 void TMAIN::FormCreate(QObject* /*sender*/) {
@@ -299,32 +304,29 @@ void TMAIN::WRITE_BTNClick(QObject* /*sender*/) {
                "書込失敗", "書込");
 }
 
-void TMAIN::SendPosition() {
-  if (!operations_) return;
-  try {
-    operations_->MovePosition(ID_CMB->currentIndex(), spePos->Value());
-  } catch (const std::exception& e) {
-    ShowMessage(e.what(), kPortCaption);
+void TMAIN::ShowPosition() {
+  // The rules already know the bar's new position: its change signal would only come back.
+  const QSignalBlocker quiet(sbarPosition);
+  sbarPosition->setValue(position_->ScrollPosition());
+  // A text that differs was set by the rules, always as a number.
+  if (spePos->Editor()->text().toStdString() != position_->SpinText()) {
+    spePos->SetValue(position_->SpinValue());
   }
 }
 
 void TMAIN::sbarPositionChange(QObject* /*sender*/) {
-  spePos->SetValue(sbarPosition->value());
-  if (!CommX1.IsOpen()) return;
-  SendPosition();
+  if (position_) position_->ScrollTo(sbarPosition->value());
 }
 
 void TMAIN::spePosKeyDown(QObject* /*sender*/, int key) {
-  if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
-  if (spePos->text().isEmpty()) return;
-  // Moving the bar runs sbarPositionChange right here, which sends once already.
-  sbarPosition->setValue(spePos->Value());
-  if (CommX1.IsOpen()) SendPosition();
+  if (!position_ || (key != Qt::Key_Return && key != Qt::Key_Enter)) return;
+  // Typing and the spin buttons change only the text, which the rules take at Enter.
+  position_->SetSpinText(spePos->Editor()->text().toStdString());
+  position_->SpinEnter();
 }
 
 void TMAIN::spePosDblClick(QObject* /*sender*/) {
-  spePos->SetValue(servo::kCentrePosition);
-  sbarPosition->setValue(servo::kCentrePosition);
+  if (position_) position_->SpinDoubleClick();
 }
 
 void TMAIN::ListComPorts() {

@@ -22,6 +22,7 @@
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
 #include "servo/OperationHost.h"
+#include "servo/PositionControls.h"
 #include "servo/ServoOperations.h"
 #include "ui/MessageService.h"
 #include "ui/PortComboBox.h"
@@ -104,7 +105,8 @@ class TMAIN : public QWidget, public OperationHost {
 
  private:
   void CreateControls();
-  void SendPosition();
+  // Draws the scroll bar and the spin edit from position_.
+  void ShowPosition();
   // Runs a read or a write; reports a refusal or an escaped error that the core left unsaid.
   void RunOperation(const std::function<OperationResult()>& run, const std::string& failedText,
                     const std::string& caption);
@@ -115,6 +117,9 @@ class TMAIN : public QWidget, public OperationHost {
   TMON* monitor_ = nullptr;
   TIND* indicator_ = nullptr;
   std::unique_ptr<ServoOperations> operations_;  // after CommX1: gone before the port
+  // The position rules; the scroll bar and the spin edit only show its state. After
+  // operations_, which it sends through.
+  std::unique_ptr<PositionControls> position_;
   bool placed_ = false;                          // centred on the screen at the first showing only
 };
 

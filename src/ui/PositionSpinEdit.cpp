@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "servo/PositionControls.h"
+
 namespace palvek {
 
 PositionSpinEdit::PositionSpinEdit(QWidget* parent) : QSpinBox(parent) {
@@ -12,9 +14,7 @@ PositionSpinEdit::PositionSpinEdit(QWidget* parent) : QSpinBox(parent) {
 }
 
 int PositionSpinEdit::Value() const {
-  bool ok = false;
-  const int value = lineEdit()->text().trimmed().toInt(&ok, 10);
-  return ok ? value : minimum();
+  return valueFromText(lineEdit()->text());
 }
 
 void PositionSpinEdit::SetValue(int value) {
@@ -42,9 +42,7 @@ QValidator::State PositionSpinEdit::validate(QString& /*input*/, int& /*pos*/) c
 }
 
 int PositionSpinEdit::valueFromText(const QString& text) const {
-  bool ok = false;
-  const int value = text.trimmed().toInt(&ok, 10);
-  return ok ? value : minimum();
+  return PositionControls::ValueOfText(text.toStdString());
 }
 
 void PositionSpinEdit::fixup(QString& /*input*/) const {}

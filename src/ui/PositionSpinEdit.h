@@ -1,6 +1,7 @@
-// The position spin edit: typing is free, and a text that is no whole number counts as the
-// minimum. Up and down change the value without telling anyone; the owner hears of key presses
-// (before the edit handles them) and of double clicks. GUI thread only.
+// The position spin edit: typing is free, and its text counts as PositionControls::ValueOfText
+// says (a text that is no whole number counts as the minimum). Up and down change the value
+// without telling anyone; the owner hears of key presses (before the edit handles them) and of
+// double clicks. GUI thread only.
 #pragma once
 
 #include <QLineEdit>

@@ -579,5 +579,44 @@ TEST(ServoMove, TheResultSaysWhetherTheBoardSentThePosition) {
   EXPECT_EQ(rig.link.sim.Servo().position, 9000);
 }
 
+TEST(PositionControls, TheSpinTextCountsAsTheWholeNumberItHolds) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"9000", 9000},         {"09000", 9000},       {"-12", -12},
+      {"20000", 20000},  // not limited: the send limits it
+      {" +9000\t", 9000},    {"\u30009000\u3000", 9000},  // blanks an input method types
+      {"\u00A09000", 9000},  {"", 3500},            {"   ", 3500},
+      {"abc", 3500},          {"9 000", 3500},       {"+-5", 3500},
+      {"+", 3500},            {"9000.0", 3500},      {"0x10", 3500},
+      {"\uFF19\uFF10\uFF10\uFF10", 3500},  // full-width digits are no number here
+      {"99999999999", 3500},  // beyond an int
+  };
+  for (const auto& c : cases) EXPECT_EQ(PositionControls::ValueOfText(c.text), c.value) << c.text;
+}
+
+TEST(PositionControls, ASendThatThrowsIsReportedAndTheGestureGoesOn) {
+  Rig rig(0, 0);
+  PositionControls controls(
+      rig.ops, [] { return true; }, [] { return 0; });
+  std::vector<std::string> failures;
+  controls.onSendFailed = [&](const std::exception& e) { failures.push_back(e.what()); };
+  for (int i = 0; i < 2; ++i) rig.link.ui.RunInsidePump([] { throw std::runtime_error("lost"); });
+  controls.SetSpinText("9000");
+  controls.SpinEnter();
+  // Both sends of an Enter that moves the bar were tried; the controls still follow each other.
+  EXPECT_EQ(failures, (std::vector<std::string>{"lost", "lost"}));
+  EXPECT_EQ(controls.ScrollPosition(), 9000);
+  EXPECT_EQ(controls.SpinText(), "9000");
+
+  controls.onSendFailed = nullptr;
+  rig.link.ui.RunInsidePump([] { throw std::runtime_error("lost"); });
+  EXPECT_THROW(controls.ScrollTo(8000), std::runtime_error);
+  EXPECT_EQ(controls.SpinText(), "8000");
+  controls.ScrollTo(8500);  // the link is free again
+  EXPECT_EQ(rig.link.sim.Servo().position, 8500);
+}
+
 }  // namespace
 }  // namespace palvek

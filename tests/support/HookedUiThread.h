@@ -17,9 +17,13 @@ class HookedUiThread : public UiThread {
     if (hooks_.empty() || inHook_) return;
     auto hook = std::move(hooks_.front());
     hooks_.pop_front();
-    inHook_ = true;  // a hook's own transactions pump too; they must not run the next hook
+    // A hook's own transactions pump too; they must not run the next hook. A hook may throw.
+    struct InHook {
+      bool& flag;
+      explicit InHook(bool& f) : flag(f) { flag = true; }
+      ~InHook() { flag = false; }
+    } inHook(inHook_);
     hook();
-    inHook_ = false;
   }
   void Send(std::function<void()> task) override { inner_.Send(std::move(task)); }
   void Pause(int ms) override {

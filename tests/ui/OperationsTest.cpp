@@ -166,6 +166,7 @@ TEST_F(Moves, EnterSendsTwiceWhenTheBarMovesAndOnceWhenItDoesNot) {
   const Case cases[] = {
       {"9000", 7500, 4, 9000}, {"9000", 9000, 2, 9000},    {"junk", 7500, 4, 3500},
       {"junk", 3500, 2, 3500}, {"12000", 11500, 2, 11500},  // beyond the range: sent limited
+      {" +9000 ", 7500, 4, 9000},                           // read as a person reads it
   };
   for (const Case& c : cases) {
     m.sbarPosition->setValue(c.barBefore);
