@@ -122,27 +122,14 @@ class Runner {
   int Ports() {
     auto ports = ListSystemPorts();
     if (!ports) return Fail(kExitFailed, "ports_unreadable", msgs_.PortsUnreadable());
-    std::vector<std::string> names;
-    for (const auto& p : *ports) names.push_back(p.name);
-    const PortListing listing = BuildPortList(names, "");
-    // The listing holds the same names in the GUI's order; pair each with its description,
-    // taking duplicates in turn.
-    std::vector<bool> used(ports->size(), false);
+    const PortItems listing = BuildPortItems(*ports, {}, "");
     std::vector<std::string> lines;
     std::vector<std::string> objects;
     for (std::size_t i = 1; i < listing.items.size(); ++i) {
-      std::string description;
-      for (std::size_t k = 0; k < ports->size(); ++k) {
-        if (!used[k] && (*ports)[k].name == listing.items[i]) {
-          used[k] = true;
-          description = (*ports)[k].description;
-          break;
-        }
-      }
-      lines.push_back(description.empty() ? listing.items[i]
-                                          : listing.items[i] + "\t" + description);
+      const PortItem& item = listing.items[i];
+      lines.push_back(item.description.empty() ? item.name : item.name + "\t" + item.description);
       objects.push_back(
-          JsonObject().Add("port", listing.items[i]).Add("description", description).Text());
+          JsonObject().Add("port", item.name).Add("description", item.description).Text());
     }
     if (o_.json) {
       Print(JsonArray(objects));

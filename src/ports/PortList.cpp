@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace palvek {
 
@@ -90,33 +91,58 @@ int ComPortCompare(const std::vector<std::string>& list, int first, int second) 
   return CompareNatural(a, b);
 }
 
-PortListing BuildPortList(const std::vector<std::string>& names, const std::string& remembered) {
-  std::vector<std::string> ports;
-  ports.reserve(names.size());
-  for (const auto& n : names) {
-    if (!n.empty()) ports.push_back(n);
+PortItems BuildPortItems(const std::vector<SerialPort>& system,
+                         const std::vector<SerialPort>& pinned, const std::string& remembered) {
+  std::vector<const SerialPort*> ports;
+  std::vector<std::string> names;
+  ports.reserve(system.size());
+  names.reserve(system.size());
+  for (const SerialPort& port : system) {
+    if (port.name.empty()) continue;
+    ports.push_back(&port);
+    names.push_back(port.name);
   }
   // Sort positions rather than strings so ComPortCompare sees the list it is defined on; stable
   // so that equal port numbers keep the system's order.
   std::vector<int> order(ports.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::stable_sort(order.begin(), order.end(),
-                   [&](int x, int y) { return ComPortCompare(ports, x, y) < 0; });
+                   [&](int x, int y) { return ComPortCompare(names, x, y) < 0; });
 
-  PortListing listing;
-  listing.items.reserve(ports.size() + 1);
-  listing.items.emplace_back("OFF");
-  for (int i : order) listing.items.push_back(ports[static_cast<std::size_t>(i)]);
-
-  listing.selected = 0;
-  if (!remembered.empty()) {
-    for (std::size_t i = 0; i < listing.items.size(); ++i) {
-      if (EqualIgnoringCase(listing.items[i], remembered)) {
-        listing.selected = static_cast<int>(i);
-        break;
-      }
-    }
+  PortItems listing;
+  listing.items.reserve(1 + pinned.size() + ports.size());
+  listing.items.push_back({"OFF", "", false});
+  for (const SerialPort& port : pinned) listing.items.push_back({port.name, port.description, true});
+  const std::size_t firstSystem = listing.items.size();
+  for (int i : order) {
+    const SerialPort& port = *ports[static_cast<std::size_t>(i)];
+    listing.items.push_back({port.name, port.description, false});
   }
+
+  if (remembered.empty()) return listing;
+  const auto find = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (EqualIgnoringCase(listing.items[i].name, remembered)) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  // "OFF" first, then the system's ports, then the pinned ones.
+  int found = find(0, 1);
+  if (found < 0) found = find(firstSystem, listing.items.size());
+  if (found < 0) found = find(1, firstSystem);
+  listing.selected = std::max(found, 0);
+  return listing;
+}
+
+PortListing BuildPortList(const std::vector<std::string>& names, const std::string& remembered) {
+  std::vector<SerialPort> ports;
+  ports.reserve(names.size());
+  for (const std::string& name : names) ports.push_back({name, ""});
+  PortItems items = BuildPortItems(ports, {}, remembered);
+  PortListing listing;
+  listing.selected = items.selected;
+  listing.items.reserve(items.items.size());
+  for (PortItem& item : items.items) listing.items.push_back(std::move(item.name));
   return listing;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ports/SerialPorts.h"
+
 namespace palvek {
 
 struct PortListing {
@@ -22,6 +24,25 @@ struct PortListing {
 // Order (see ComPortCompare): names of the form COM<number> first, by number; then every other
 // name in natural order.
 PortListing BuildPortList(const std::vector<std::string>& names, const std::string& remembered);
+
+// One item of a port list as the GUI and palvekctl show it.
+struct PortItem {
+  std::string name;         // what the item opens, kept as its data; "OFF" for the first item
+  std::string description;  // maker, product, serial number; "" when none
+  bool pinned = false;      // listed whatever the system lists (the demo board's port)
+};
+
+struct PortItems {
+  std::vector<PortItem> items;  // items[0] is "OFF"
+  int selected = 0;             // index into items
+};
+
+// The port list with descriptions: "OFF", the pinned ports in their order, then the system's
+// ports in BuildPortList's order, each with its own description (ports of one name keep theirs
+// in enumeration order). The remembered item is looked up as BuildPortList does, the system's
+// ports before the pinned ones.
+PortItems BuildPortItems(const std::vector<SerialPort>& system,
+                         const std::vector<SerialPort>& pinned, const std::string& remembered);
 
 // Compares list[first] with list[second]: negative, 0 or positive like a three-way comparison.
 // - Two COM<number> names ("COM" in any case, then only decimal digits that fit a port number):

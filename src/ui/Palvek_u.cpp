@@ -57,10 +57,6 @@ std::string HoldersLine(const std::exception_ptr& failure) {
   return line;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  return Utf8(a).compare(Utf8(b), Qt::CaseInsensitive) == 0;
-}
-
 // Rows of the dropped-down lists are exactly as high as the layout says.
 class FixedRowDelegate : public QStyledItemDelegate {
  public:
@@ -340,44 +336,24 @@ void TMAIN::ListComPorts() {
                                      ? COM_NUM->currentData().toString().toStdString()
                                      : std::string();
 
-  std::vector<std::string> names;
-  names.reserve(system->size());
-  for (const SerialPort& port : *system) names.push_back(port.name);
-  PortListing listing = BuildPortList(names, remembered);
-
-  // Pinned ports go right after "OFF".
-  int selected = listing.selected;
-  if (selected > 0) selected += static_cast<int>(pinnedPorts_.size());
-  std::vector<const SerialPort*> described;
-  for (std::size_t i = 0; i < pinnedPorts_.size(); ++i) {
-    listing.items.insert(listing.items.begin() + 1 + static_cast<std::ptrdiff_t>(i),
-                         pinnedPorts_[i].name);
-    if (!remembered.empty() && selected <= 0 && SameText(pinnedPorts_[i].name, remembered)) {
-      selected = static_cast<int>(i) + 1;
-    }
-  }
+  const PortItems listing = BuildPortItems(*system, pinnedPorts_, remembered);
 
   COM_NUM->clear();
-  for (std::size_t i = 0; i < listing.items.size(); ++i) {
-    const std::string& item = listing.items[i];
+  for (const PortItem& item : listing.items) {
     // A pinned port (the demo board's) is named for what it is, with its path in the tool tip.
-    const bool pinned = i >= 1 && i <= pinnedPorts_.size();
-    const std::string& label = pinned ? pinnedPorts_[i - 1].description : std::string();
-    if (!label.empty()) {
-      COM_NUM->addItem(Utf8(label), Utf8(item));
-      COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(label + "\n" + item), Qt::ToolTipRole);
+    if (item.pinned && !item.description.empty()) {
+      COM_NUM->addItem(Utf8(item.description), Utf8(item.name));
+      COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(item.description + "\n" + item.name),
+                           Qt::ToolTipRole);
       continue;
     }
-    COM_NUM->addItem(Utf8(item), Utf8(item));
+    COM_NUM->addItem(Utf8(item.name), Utf8(item.name));
     // Two adapters of one kind differ only in their descriptions: show them as tool tips.
-    for (const SerialPort& port : *system) {
-      if (port.name == item && !port.description.empty()) {
-        COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(port.description), Qt::ToolTipRole);
-        break;
-      }
+    if (!item.description.empty()) {
+      COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(item.description), Qt::ToolTipRole);
     }
   }
-  COM_NUM->setCurrentIndex(selected);
+  COM_NUM->setCurrentIndex(listing.selected);
 }
 
 void TMAIN::COM_NUMDropDown(QObject* /*sender*/) {

@@ -72,6 +72,52 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"EmptyNamesLeftOut", {"", "COM1", ""}, "", {"OFF", "COM1"}, 0}),
     [](const auto& info) { return std::string(info.param.what); });
 
+TEST(BuildPortItemsTest, DescriptionsTravelWithTheirPortsAndPinnedPortsComeFirst) {
+  const std::vector<SerialPort> system = {
+      {"/dev/ttyUSB1", "FTDI FT232R A1"},
+      {"", "a nameless entry"},
+      {"/dev/ttyUSB0", "FTDI FT232R B2"},
+      {"COM3", ""},
+      {"COM3", "second COM3"},  // a duplicate keeps its own description, in enumeration order
+  };
+  const std::vector<SerialPort> pinned = {{"/dev/pts/7", "Demo board"}};
+  const PortItems listing = BuildPortItems(system, pinned, "");
+  const std::vector<PortItem> expected = {
+      {"OFF", "", false},
+      {"/dev/pts/7", "Demo board", true},
+      {"COM3", "", false},
+      {"COM3", "second COM3", false},
+      {"/dev/ttyUSB0", "FTDI FT232R B2", false},
+      {"/dev/ttyUSB1", "FTDI FT232R A1", false},
+  };
+  ASSERT_EQ(listing.items.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(listing.items[i].name, expected[i].name) << i;
+    EXPECT_EQ(listing.items[i].description, expected[i].description) << i;
+    EXPECT_EQ(listing.items[i].pinned, expected[i].pinned) << i;
+  }
+  EXPECT_EQ(listing.selected, 0);
+}
+
+TEST(BuildPortItemsTest, RememberedItemOffThenSystemThenPinned) {
+  const struct {
+    std::vector<SerialPort> system;
+    std::vector<SerialPort> pinned;
+    std::string remembered;
+    int selected;
+  } cases[] = {
+      {{{"/dev/ttyUSB0", ""}}, {{"/dev/pts/7", "Demo"}}, "/DEV/PTS/7", 1},
+      {{{"/dev/ttyUSB0", ""}}, {{"/dev/pts/7", "Demo"}}, "/dev/ttyUSB0", 2},
+      {{{"/dev/x", ""}}, {{"/dev/x", "Demo"}}, "/dev/x", 2},  // the system's own first
+      {{{"/dev/ttyUSB0", ""}}, {{"/dev/pts/7", "Demo"}}, "/dev/pts/8", 0},
+      {{}, {{"OFF", "odd"}}, "off", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildPortItems(c.system, c.pinned, c.remembered).selected, c.selected)
+        << c.remembered;
+  }
+}
+
 TEST(ComPortCompareTest, ThreeWayByPortNumber) {
   const Names list{"COM2", "COM10", "COM02", "COMX", "/dev/ttyS0"};
   EXPECT_LT(ComPortCompare(list, 0, 1), 0);
