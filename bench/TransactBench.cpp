@@ -18,16 +18,11 @@
 #include "board/BoardLink.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
+#include "tests/support/DiscardingMonitor.h"
 
 namespace palvek::bench {
 
 namespace {
-
-class NullMonitor : public MonitorSink {
- public:
-  void Clear() override {}
-  void AppendLine(const std::string&) override {}
-};
 
 // The floor: write the probe, then poll and read until the whole reply is in.
 bool FloorTransaction(int fd) {
@@ -118,7 +113,7 @@ void RunTransactBench(Report& report, int rounds, int perRound) {
   PlainUiThread ui;
   TCommX comm(ui);
   SetUpBoardPort(comm, responder.SlavePath());
-  NullMonitor monitor;
+  test::DiscardingMonitor monitor;
   BoardLink link(comm, ui, monitor);
 
   // The component is closed while the plain loop runs: its line-event worker watches the same

@@ -9,16 +9,7 @@
 #include "board/BoardLink.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
-
-namespace {
-
-class NoMonitor : public palvek::MonitorSink {
- public:
-  void Clear() override {}
-  void AppendLine(const std::string&) override {}
-};
-
-}  // namespace
+#include "tests/support/DiscardingMonitor.h"
 
 int main(int argc, char** argv) {
   using namespace palvek;
@@ -28,7 +19,7 @@ int main(int argc, char** argv) {
   }
   PlainUiThread ui;
   TCommX comm(ui);
-  NoMonitor monitor;
+  test::DiscardingMonitor monitor;
   BoardLink board(comm, ui, monitor);
   comm.SetDevicePath(argv[1]);
   ConfigureBoardLine(comm);
