@@ -9,8 +9,6 @@
 
 namespace palvek {
 
-TIND* IND = nullptr;
-
 TIND::TIND(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |

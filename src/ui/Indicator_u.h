@@ -38,7 +38,4 @@ class TIND : public QWidget, public ProgressSink {
   void CentreOnScreen();
 };
 
-// The one indicator window of the program, set by the program start.
-extern TIND* IND;
-
 }  // namespace palvek

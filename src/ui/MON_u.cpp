@@ -8,8 +8,6 @@
 
 namespace palvek {
 
-TMON* MON = nullptr;
-
 namespace {
 // Client area of a 561 × 456 sizeable window.
 constexpr int kClientWidth = 553;

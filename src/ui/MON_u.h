@@ -27,7 +27,4 @@ class TMON : public QWidget, public MonitorSink {
   bool placed_ = false;  // centred on the screen at the first showing only
 };
 
-// The one monitor window of the program, set by the program start.
-extern TMON* MON;
-
 }  // namespace palvek

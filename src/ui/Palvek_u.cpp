@@ -21,8 +21,6 @@
 
 namespace palvek {
 
-TMAIN* MAIN = nullptr;
-
 namespace {
 
 // Client area of a 280 × 300 dialog frame.

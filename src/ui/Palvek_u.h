@@ -123,7 +123,4 @@ class TMAIN : public QWidget, public OperationHost {
   bool placed_ = false;                          // centred on the screen at the first showing only
 };
 
-// The one main window of the program, set by the program start.
-extern TMAIN* MAIN;
-
 }  // namespace palvek

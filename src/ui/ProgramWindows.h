@@ -1,6 +1,6 @@
 // The three windows of the program, created in their order (MAIN, whose creation handler runs
-// first, then MON and IND) and published through the global references; destroyed main window
-// first, since its operations refer to the other two and its port closes with it.
+// first, then MON and IND); destroyed main window first, since its operations refer to the
+// other two and its port closes with it.
 #pragma once
 
 #include <memory>
