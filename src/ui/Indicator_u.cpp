@@ -32,18 +32,8 @@ TIND::TIND(QWidget* parent)
   PG_BAR->setTextVisible(false);
 }
 
-void TIND::FormClose(QObject* /*sender*/, int& action) {
-  action = caNone;
-}
-
 void TIND::closeEvent(QCloseEvent* event) {
-  int action = caHide;
-  FormClose(this, action);
-  if (action == caNone) {
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
+  event->ignore();
 }
 
 void TIND::SetMessage(const std::string& message) {

@@ -12,16 +12,10 @@ namespace palvek {
 
 class TIND : public QWidget, public ProgressSink {
  public:
-  // What a close request does to the window.
-  enum CloseAction { caNone = 0, caHide = 1 };
-
   explicit TIND(QWidget* parent = nullptr);
 
   QLabel* MSG_LB;
   QProgressBar* PG_BAR;
-
-  // Answers a close request: the indicator stays as it is.
-  void FormClose(QObject* sender, int& action);
 
   // ProgressSink
   void ShowProgress(int maximum, const std::string& message) override;
@@ -31,6 +25,7 @@ class TIND : public QWidget, public ProgressSink {
   std::string Message() const override;
 
  protected:
+  // A close request leaves the indicator as it is.
   void closeEvent(QCloseEvent* event) override;
 
  private:

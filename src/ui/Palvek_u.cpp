@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -228,23 +227,6 @@ void TMAIN::FormCreate(QObject* /*sender*/) {
   ListComPorts();
   COM_NUMCloseUp(COM_NUM);
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
-}
-
-void TMAIN::FormCanResize(QObject* /*sender*/, int& /*newWidth*/, int& /*newHeight*/,
-                          bool& resize) {
-  resize = false;
-}
-
-void TMAIN::resizeEvent(QResizeEvent* event) {
-  int width = event->size().width();
-  int height = event->size().height();
-  bool allowed = true;
-  FormCanResize(this, width, height, allowed);
-  if (!allowed && event->size() != QSize(kClientWidth, kClientHeight)) {
-    resize(kClientWidth, kClientHeight);
-    return;
-  }
-  QWidget::resizeEvent(event);
 }
 
 void TMAIN::showEvent(QShowEvent* event) {

@@ -73,7 +73,6 @@ class TMAIN : public QWidget, public OperationHost {
 
   // Handlers, named for control and event.
   void FormCreate(QObject* sender);
-  void FormCanResize(QObject* sender, int& newWidth, int& newHeight, bool& resize);
   void EXIT_BTNClick(QObject* sender);
   void MON_BTNClick(QObject* sender);
   void READ_BTNClick(QObject* sender);
@@ -100,7 +99,6 @@ class TMAIN : public QWidget, public OperationHost {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
