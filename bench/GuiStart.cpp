@@ -1,4 +1,4 @@
-// The program's start as palvek runs it (application, MAIN, MON, IND, main window shown),
+// The program's start as palvek runs it (MakeApplication, ProgramWindows, main window shown),
 // timed to the main window's first paint. Prints "shown_ns=<CLOCK_MONOTONIC ns>" and quits,
 // so that the parent, which noted the clock before starting this process, gets the whole
 // start-up including loading. The port message shown at creation is answered at once: a
@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ui/MessageService.h"
+#include "ui/ProgramStart.h"
 #include "ui/ProgramWindows.h"
 
 namespace {
@@ -43,9 +44,7 @@ class FirstPaint final : public QObject {
 
 int main(int argc, char* argv[]) {
   using namespace palvek;
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Palvek"));
+  const std::unique_ptr<QApplication> app = MakeApplication(argc, argv);
 
   AnsweredMessages messages;
   ProgramWindows windows(messages);

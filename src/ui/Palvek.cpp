@@ -7,15 +7,13 @@
 
 #include "ui/DemoBoard.h"
 #include "ui/MessageService.h"
+#include "ui/ProgramStart.h"
 #include "ui/ProgramWindows.h"
 
 int main(int argc, char* argv[]) {
   using namespace palvek;
 
-  // The layout is in pixels at 96 dpi: scale only by whole factors, never blur it.
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Palvek"));
+  const std::unique_ptr<QApplication> app = MakeApplication(argc, argv);
 
   QtMessageService messages;
   std::unique_ptr<DemoBoard> demo;  // outlives MAIN: the port closes before the line goes
