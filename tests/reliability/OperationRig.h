@@ -37,6 +37,8 @@ struct OperationRig {
   // Runs `action` when the sent line of the n-th transaction from now (counted from 1) appears.
   void AtTransaction(int n, std::function<void(const std::string& sentLine)> action) {
     sent_ = 0;
+    place_ = 0;
+    wroteSinceArming_ = false;
     target_ = n;
     action_ = std::move(action);
   }
@@ -47,7 +49,7 @@ struct OperationRig {
     });
   }
 
-  // Transactions since the last AtTransaction / ArmFault.
+  // Transactions since the last AtTransaction / ArmFault, repeated probes included.
   int SentSinceArming() const { return sent_; }
 
   // Board command (0x02, 0x20, 0x0E) of a monitor sent line, -1 if none.
@@ -77,14 +79,23 @@ struct OperationRig {
  private:
   void OnLine(const std::string& line) {
     if (line.empty() || line[0] != '>') return;
-    if (++sent_ == target_ && action_) {
+    ++sent_;
+    // The operation's first place is the probe the board answered. On a loaded machine the
+    // board can miss the quick probe round's short timeout, and the probes that follow take the
+    // first place again rather than push every later transaction one place on.
+    const int command = CommandOfSentLine(line);
+    if (command == board::kMemWriteCommand) wroteSinceArming_ = true;
+    if (command == board::kMemReadCommand && !wroteSinceArming_ && place_ >= 1) return;
+    if (++place_ == target_ && action_) {
       auto action = std::move(action_);
       action_ = nullptr;
       action(line);
     }
   }
 
-  int sent_ = 0;
+  int sent_ = 0;   // every sent line since arming
+  int place_ = 0;  // the place in the operation's order, repeated probes counted once
+  bool wroteSinceArming_ = false;
   int target_ = -1;
   std::function<void(const std::string&)> action_;
 };
