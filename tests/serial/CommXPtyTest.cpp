@@ -25,6 +25,18 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Opens `comm` expecting the component's refusal; what the opener said was wrong.
+OpenError OpenRefusal(TCommX& comm) {
+  try {
+    comm.Open();
+    ADD_FAILURE() << "Open succeeded";
+  } catch (const ECommError& e) {
+    EXPECT_STREQ(e.what(), "Can not open port.");
+    return e.OpenFailure();
+  }
+  return {};
+}
+
 class PtyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,12 +102,7 @@ TEST_F(PtyTest, OpensAt1250000With8E2EvenAfterACustomRateAndExclusively) {
   TCommX second{ui};
   second.SetDevicePath(slavePath);
   second.SetLanguage(clEnglish);
-  try {
-    second.Open();
-    ADD_FAILURE() << "second Open succeeded";
-  } catch (const ECommError& e) {
-    EXPECT_STREQ(e.what(), "Can not open port.");
-  }
+  OpenRefusal(second);
 
   // The other rates the board uses, changed while open.
   for (std::int32_t rate : {115200, 625000}) {
@@ -194,13 +201,7 @@ TEST_F(PtyTest, TheOpenerSaysWhyAPortWouldNotOpen) {
 
   // The component passes the reason on with its own message.
   comm.SetLanguage(clEnglish);
-  try {
-    comm.Open();
-    ADD_FAILURE() << "opened a port held already";
-  } catch (const ECommError& e) {
-    EXPECT_STREQ(e.what(), "Can not open port.");
-    EXPECT_EQ(e.OpenFailure().kind, OpenErrorKind::Busy);
-  }
+  EXPECT_EQ(OpenRefusal(comm).kind, OpenErrorKind::Busy);
 }
 
 TEST_F(PtyTest, APortThisUserMayNotOpenIsDenied) {
