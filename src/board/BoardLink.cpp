@@ -19,7 +19,7 @@ void PutAddress(Bytes& bytes, int address) {
   bytes.push_back(static_cast<std::uint8_t>((address >> 8) & 0xFF));
 }
 
-// The board command a frame carries, which byte 1 of its reply echoes; -1 for none known.
+// The board command a frame we send carries; -1 for none known.
 int CommandOf(const Bytes& frame) {
   if (frame.size() < 3) return -1;
   if (frame[1] == board::kServoSendCommand) return frame[1];
@@ -37,14 +37,13 @@ Exchange::Verdict Judge(const Exchange& exchange, int received, int expected) {
   if (received == 0) return V::Silent;
   if (received < expected) return V::Short;
   if (!frame::CheckFrame(reply)) return V::BadChecksum;
-  const int command = exchange.command;
-  if (command >= 0 && expected >= 2 && reply[1] != command) return V::OtherCommand;
-  // The status place of a memory write's and a send's reply: a memory write is refused with
-  // 0x15, and a send is taken only with the acknowledge (0x15 there: no servo answered).
-  if (reply.size() > 2) {
-    if (command == board::kMemWriteCommand && reply[2] == board::kRefusal) return V::Declined;
-    if (command == board::kServoSendCommand && reply[2] != board::kAcknowledge) return V::Declined;
-  }
+  // Length and checksum are all a reply is judged on, but for the one byte the board defines
+  // beyond them: the acknowledge of a send, which says a servo answered. A reply's size byte,
+  // its byte 1 and a memory write's byte 2 are left to the board; boards differ in them.
+  if (exchange.command == board::kServoSendCommand &&
+      (reply.size() <= board::kAcknowledgePlace ||
+       reply[board::kAcknowledgePlace] != board::kAcknowledge))
+    return V::Declined;
   return V::Accepted;
 }
 
@@ -110,7 +109,7 @@ std::optional<Exchange> BoardLink::Run(const Bytes& frame, int expected) {
   Exchange exchange;
   exchange.command = CommandOf(frame);
   exchange.sent = frame;
-  if (unsettled_) Settle(exchange.command, expected);
+  if (unsettled_) Settle(expected);
 
   observer_.Sending(frame);
   // The one pump of a transaction comes before the frame goes out, not between writing and
@@ -126,13 +125,7 @@ std::optional<Exchange> BoardLink::Run(const Bytes& frame, int expected) {
     return exchange;
   }
 
-  int received = ReadReply(exchange.reply, expected);
-  // Byte 1 of a reply echoes the command: a late reply to another command, whole and with a
-  // good checksum, must not pass for this one's. It is shown, and this reply is read once more.
-  if (Judge(exchange, received, expected) == Exchange::Verdict::OtherCommand) {
-    observer_.Stray(exchange.reply);
-    received = ReadReply(exchange.reply, expected);
-  }
+  const int received = ReadReply(exchange.reply, expected);
   exchange.verdict = Judge(exchange, received, expected);
   // -1 from a port that is still open: the device itself failed, not the board.
   if (received < 0 && comm_.IsOpen()) lostOpening_ = comm_.Opening();
@@ -141,23 +134,23 @@ std::optional<Exchange> BoardLink::Run(const Bytes& frame, int expected) {
     Remember(comm_.BitRate());
   } else if (received >= 0) {
     // The reply it was waiting for may still come, whole or in part.
-    unsettled_ = ShortReply{comm_.BitRate(), exchange.command, expected};
+    unsettled_ = ShortReply{comm_.BitRate(), expected};
   }
   return exchange;
 }
 
-void BoardLink::Settle(int command, int expected) {
-  // What arrives now is shown and dropped, until the line has been quiet for a while. A late
-  // reply to a different command or at a different line rate cannot pass for the next reply
-  // (its echo, length or framing gives it away), so a short quiet period at the line's rate is
-  // enough. A late reply that the next one could be taken for, same command and length at the
-  // same rate, is waited for a whole receive timeout. Either way the whole settle is bounded by
-  // about one receive timeout, so a line that never falls silent is given up on: the next
-  // transaction's purge still clears what is waiting, and its checks do the rest.
+void BoardLink::Settle(int expected) {
+  // What arrives now is shown and dropped, until the line has been quiet for a while. A reply
+  // is judged by its length and checksum alone, so the one late reply that could pass for the
+  // next is one of the same length at the same rate, whatever command it answers: that one is
+  // waited for a whole receive timeout, the time the board was given to answer. A late reply of
+  // another length that still comes after the quiet period is cut at the wrong place, so it
+  // comes short or its checksum lands on a data byte (1 in 256), and one at another rate
+  // arrives as garbage: for those a short quiet period at the line's rate is enough. Either way the whole settle is bounded by about one receive timeout, so a line that
+  // never falls silent is given up on: the next transaction's purge still clears what is
+  // waiting, and its checks do the rest.
   const ShortReply last = *unsettled_;
-  const int rate = comm_.BitRate();
-  const bool confusable = last.rate == rate && last.command == command && last.length == expected;
-  Drain(confusable);
+  Drain(last.rate == comm_.BitRate() && last.length == expected);
 }
 
 void BoardLink::Drain(bool wholeTimeout) {

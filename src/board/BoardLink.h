@@ -7,6 +7,7 @@
 // pump) and might try to start another one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,13 +33,16 @@ inline constexpr int kReplyArea = 0x0400;    // the servo's answer as the board 
 inline constexpr int kProbeRates[] = {115200, 625000, 1250000};
 inline constexpr int kWorkRate = 1250000;
 
-// Commands, as byte 1 of every reply echoes them.
+// The byte that tells the board's three commands apart in a frame sent to it.
 inline constexpr std::uint8_t kMemWriteCommand = 0x02;
 inline constexpr std::uint8_t kMemReadCommand = 0x20;
 inline constexpr std::uint8_t kServoSendCommand = 0x0E;
 
+// Byte 2 of a servo-port send's reply when the servo answered. Of every other reply only the
+// length, the checksum and a memory read's data bytes are defined: the rest is the board's own
+// business and is never looked at.
 inline constexpr std::uint8_t kAcknowledge = 0x06;
-inline constexpr std::uint8_t kRefusal = 0x15;
+inline constexpr std::size_t kAcknowledgePlace = 2;
 
 // A board at the probed rate answers a probe within a few milliseconds, a USB adapter holding
 // its data for 16 ms included; the first round of probes waits this long (ms) at each rate.
@@ -59,14 +63,15 @@ class BoardLink {
   BoardLink& operator=(const BoardLink&) = delete;
 
   // Sends frame and reads one reply of `expected` bytes (0: none). On return frame holds the
-  // whole, good reply, the board's refusal included (or the frame sent, when none was
+  // whole, good reply, a send's missing acknowledge included (or the frame sent, when none was
   // expected), or is empty on failure; expected holds the number of bytes received, or -1 when
   // the port could not read. A call made while another transaction waits (from a handler run
   // by the message pump) fails at once without touching the line or telling the observer.
   bool Transact(Bytes& frame, int& expected);
 
-  // data: the bytes to store at address; on return the board's 4-byte reply, or empty. A reply
-  // that refuses the write (0x15 in its status place) is a failure: nothing was stored.
+  // data: the bytes to store at address; on return the board's 4-byte reply, or empty. Any
+  // whole reply with a good checksum counts as stored: the reply says nothing more. Where what
+  // was stored decides what follows, the caller reads it back.
   bool MemWrite(Bytes& data, int address);
   // reply: the whole reply frame (data from byte 2 on), or empty on failure. count 1..252.
   bool MemRead(Bytes& reply, int address, int count);
@@ -101,7 +106,6 @@ class BoardLink {
   // A reply that did not come whole: the rest of it, or all of it late, may still be on its way.
   struct ShortReply {
     int rate;
-    int command;  // what the reply was to echo; -1 for a frame with no known command
     int length;
   };
   std::optional<ShortReply> unsettled_;
@@ -114,7 +118,7 @@ class BoardLink {
   // is out of range, and the frame never went out.
   std::optional<Exchange> Run(const Bytes& frame, int expected);
   int ReadReply(Bytes& reply, int expected);
-  void Settle(int command, int expected);
+  void Settle(int expected);
   void Drain(bool wholeTimeout);
   void Remember(int rate);
   bool Probe(const std::vector<int>& order);

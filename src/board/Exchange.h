@@ -14,15 +14,14 @@ namespace palvek {
 
 struct Exchange {
   enum class Verdict {
-    Accepted,      // the whole reply, checksum good, echoing the command; the board took it
-    Declined,      // a whole, good reply in which the board refuses a memory write, or does not
-                   // acknowledge a send to the servo (no servo answered it)
-    Sent,          // nothing was to be read back
-    Silent,        // nothing came back within the receive timeout
-    Short,         // part of a reply came back
-    BadChecksum,   // a reply of the expected length whose checksum is wrong
-    OtherCommand,  // a whole, good reply that echoes another command: a late one
-    LineFailed,    // the port's device could not read at all
+    Accepted,     // the whole reply with a good checksum (a send's also acknowledged)
+    Declined,     // a whole, good reply to a send to the servo, without the acknowledge: the
+                  // board sent the command and no servo answered it
+    Sent,         // nothing was to be read back
+    Silent,       // nothing came back within the receive timeout
+    Short,        // part of a reply came back
+    BadChecksum,  // a reply of the expected length whose checksum is wrong
+    LineFailed,   // the port's device could not read at all
   };
 
   int command = -1;  // the board command the frame carries (board::kMemWriteCommand, ...), or -1

@@ -31,6 +31,7 @@ const std::string kStepSendRomRead = "Vossa0にROM読取コマンドを送信";
 const std::string kStepPlaceRomWrite = "ROM書込コマンドを配置";
 const std::string kStepSendRomWrite = "Vossa0にROM書込コマンドを送信";
 const std::string kNoRomImage = "ROMデータを受信できませんでした";
+const std::string kFillNotStored = "受信バッファのクリアを確認できませんでした";
 
 const std::string kReadCaption = "読取";
 const std::string kReadOk = "読取成功";
@@ -39,11 +40,13 @@ const std::string kWriteCaption = "書込";
 const std::string kWriteOk = "書込成功";
 const std::string kWriteFailed = "書込失敗";
 
-// The image as the servo sent it is 58 bytes of the 63-byte fetch frame: the frame's size
-// byte, its one status byte and the first two reply-area bytes lead, the checksum trails.
+// The image is 58 bytes of the 63-byte fetch frame: the frame's first two bytes and the first
+// two reply-area bytes lead, the checksum trails. What the servo puts in those two reply-area
+// bytes is its own business; they are dropped unread.
 constexpr std::size_t kReplyDataOffset = 2;
-constexpr std::size_t kImageOffset = 4;
-constexpr std::size_t kRomFetchCount = 60;
+constexpr std::size_t kImageOffset = kReplyDataOffset + 2;
+constexpr int kRomFetchCount = 2 + servo::kRomSize;
+constexpr int kIdFetchCount = 1;
 
 }  // namespace
 
@@ -82,17 +85,33 @@ void ServoOperations::Report(const std::string& text) {
   monitor_.AppendLine(step_);
 }
 
-ServoOperations::Try ServoOperations::AskId(std::uint8_t fill, std::uint8_t& answer) {
+bool ServoOperations::FillReplyArea(std::uint8_t fill, int checkedSpan) {
+  if (!commands_.FillBusReply(fill)) return false;
+  if (checkedSpan == 0) return true;
+  // A board's reply to a memory write does not say whether it stored the bytes. Where the
+  // next decision rests on the fill, the span that decision reads is read back: a fetch over a
+  // fill that did not take would show whatever the reply area held before.
+  Bytes reply;
+  const bool stored =
+      board_.MemRead(reply, board::kReplyArea, checkedSpan) &&
+      std::all_of(reply.begin() + kReplyDataOffset, reply.end() - 1,
+                  [fill](std::uint8_t byte) { return byte == fill; });
+  if (!stored) monitor_.AppendLine(kFillNotStored);
+  return stored;
+}
+
+ServoOperations::Try ServoOperations::AskId(std::uint8_t fill, std::uint8_t& answer,
+                                            bool checkFill) {
   Report(kStepClear);
-  if (!commands_.FillBusReply(fill)) return Try::Abort;
+  if (!FillReplyArea(fill, checkFill ? kIdFetchCount : 0)) return Try::Abort;
   comm_.SetTimeOutReceive(kSlowTimeout);
   Report(kStepSendIdRead);
   if (!board_.SendToServo(servo::kIdCommandSize)) return Try::Missed;
   comm_.SetTimeOutReceive(kNormalTimeout);
   Report(kStepFetch);
   Bytes reply;
-  if (!board_.MemRead(reply, board::kReplyArea, 1)) return Try::Missed;
-  answer = reply[2];
+  if (!board_.MemRead(reply, board::kReplyArea, kIdFetchCount)) return Try::Missed;
+  answer = reply[kReplyDataOffset];
   return Try::Found;
 }
 
@@ -100,14 +119,14 @@ ServoOperations::Try ServoOperations::TryIdRead(int speedIndex, int& id) {
   Report(kStepBusSpeed + std::string(SpeedNames[speedIndex]));
   if (!commands_.SetBusSpeed(speedIndex)) return Try::Abort;
   std::uint8_t answer = 0;
-  const Try first = AskId(servo::kClearFill, answer);
+  const Try first = AskId(servo::kClearFill, answer, false);
   if (first != Try::Found) return first;
   if (answer == servo::kClearFill) {
     // A board that acknowledges the send although no servo answered leaves the fill in place,
     // and the fill reads as ID 31. Asked again over another fill, only a real ID 31 answers
-    // the same.
+    // the same; that fill is read back, as the verdict rests on it.
     std::uint8_t again = 0;
-    const Try second = AskId(servo::kSecondFill, again);
+    const Try second = AskId(servo::kSecondFill, again, true);
     if (second != Try::Found) return second;
     if (again != answer) return Try::Missed;
   }
@@ -134,14 +153,10 @@ bool ServoOperations::ReadServo(int& id, int& speedIndex) {
   return false;
 }
 
-bool ServoOperations::FetchRomImage(Bytes& image, int id) {
+bool ServoOperations::FetchRomImage(Bytes& image) {
   Report(kStepFetch);
   Bytes reply;
-  if (!board_.MemRead(reply, board::kReplyArea, static_cast<int>(kRomFetchCount))) return false;
-  // The answer starts with the ROM read command as it went out on the bus: anything else there
-  // is not this servo's answer to it.
-  const Bytes header = servo::RomReadCommand(id);
-  if (!std::equal(header.begin(), header.end(), reply.begin() + kReplyDataOffset)) return false;
+  if (!board_.MemRead(reply, board::kReplyArea, kRomFetchCount)) return false;
   image.assign(reply.begin() + kImageOffset, reply.end() - 1);
   return true;
 }
@@ -149,16 +164,18 @@ bool ServoOperations::FetchRomImage(Bytes& image, int id) {
 bool ServoOperations::ReadRomImage(Bytes& image, int id) {
   // Whatever the servo leaves unsent keeps the reply area's fill. One fetch cannot tell fill
   // from data, so the image is read twice, over two different fills: only bytes the servo really
-  // sent read the same both times. Writing back anything else would corrupt its ROM.
+  // sent read the same both times. Writing back anything else would corrupt its ROM. Each fill
+  // is read back before its send, since a fill that did not take would leave the first answer
+  // in place for the second fetch, and the two would agree on anything.
   Bytes overFill;
   Report(kStepPlaceRomRead);
   if (!commands_.PlaceRomRead(id)) return false;
   for (const std::uint8_t fill : {servo::kClearFill, servo::kSecondFill}) {
     Report(kStepClear);
-    if (!commands_.FillBusReply(fill)) return false;
+    if (!FillReplyArea(fill, kRomFetchCount)) return false;
     Report(kStepSendRomRead);
     if (!board_.SendToServo(servo::kRomReadSize)) return false;
-    if (!FetchRomImage(fill == servo::kClearFill ? image : overFill, id)) return false;
+    if (!FetchRomImage(fill == servo::kClearFill ? image : overFill)) return false;
   }
   if (image != overFill) {
     monitor_.AppendLine(kNoRomImage);
@@ -266,7 +283,7 @@ bool ServoOperations::FinishWrite(int newSpeedIndex) {
   // does not decide the write.
   comm_.SetTimeOutReceive(kSlowTimeout);
   Bytes reply;
-  board_.MemRead(reply, board::kReplyArea, 1);
+  board_.MemRead(reply, board::kReplyArea, kIdFetchCount);
   return true;
 }
 

@@ -107,9 +107,12 @@ class ServoOperations {
   // then reads appended to the monitor and kept as the step the operation stands at.
   void Report(const std::string& text);
   Try TryIdRead(int speedIndex, int& id);
-  Try AskId(std::uint8_t fill, std::uint8_t& answer);
+  Try AskId(std::uint8_t fill, std::uint8_t& answer, bool checkFill);
+  // Fills the reply area; with a checked span, also reads that many bytes back and fails
+  // unless each holds the fill.
+  bool FillReplyArea(std::uint8_t fill, int checkedSpan);
   bool FinishWrite(int newSpeedIndex);
-  bool FetchRomImage(Bytes& image, int id);
+  bool FetchRomImage(Bytes& image);
   bool ReadRomImage(Bytes& image, int id);
   bool SendPosition(const Move& move);
   std::optional<OperationResult> SendPendingMoves();

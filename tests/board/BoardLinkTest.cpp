@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "board/BoardLink.h"
 #include "board/Frame.h"
@@ -169,24 +171,107 @@ TEST_F(BoardLinkTest, MemoryCommands) {
   EXPECT_EQ(monitor.lines.front(), "> 09 0E 00 04 00 03 00 04 22");
 }
 
-TEST_F(BoardLinkTest, ARefusalFailsTheCommand) {
-  // A refused memory write stored nothing; taken for success, a refused fill of the reply area
-  // once let a write send the servo bytes it never sent.
-  link.sim.SetFault(Fault::NonAcknowledge);
-  Bytes data{0x40};
-  EXPECT_FALSE(board.MemWrite(data, 0x0001));
-  EXPECT_TRUE(data.empty());
-  EXPECT_NE(link.sim.Memory(0x0001), 0x40);
-  EXPECT_FALSE(board.SendToServo(4));
-  // The board answered both: a bare transaction takes the refusal as the reply it is.
-  EXPECT_EQ(Verdicts(), (std::vector<Verdict>{Verdict::Declined, Verdict::Declined}));
-  Bytes frame = kReadOneAtReply;
-  int length = 4;
-  EXPECT_TRUE(board.Transact(frame, length));
+// A board answers each frame written to it with the next of its canned replies, with no
+// regard for what the frame said: whatever a board puts in the bytes its documentation leaves
+// open is up to it.
+class CannedBoard {
+ public:
+  CannedBoard() {
+    comm_.SetDevicePath("/fake/board");
+    comm_.Open();
+  }
+  ~CannedBoard() {
+    stop_ = true;
+    if (responder_.joinable()) responder_.join();
+    comm_.Close();
+  }
+  void Answer(std::vector<Bytes> replies) {
+    responder_ = std::thread([this, replies = std::move(replies)] {
+      for (std::size_t n = 0; n < replies.size() && !stop_; ++n) {
+        while (!stop_ && !line_->WaitUntil(
+                             [n](const FakeLine& l) { return l.WriteCountLocked() > n; },
+                             std::chrono::milliseconds(50))) {
+        }
+        line_->Send(replies[n]);
+      }
+    });
+  }
+
+  FakePorts ports_;
+  std::shared_ptr<FakeLine> line_ = ports_.Line("/fake/board");
+  PlainUiThread ui_;
+  TCommX comm_{ui_, ports_.Opener()};
+  test::RecordingMonitor monitor_;
+  MonitorLines lines_{monitor_};
+  ExchangeLog log_{lines_};
+  BoardLink board_{comm_, ui_, log_};
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread responder_;
+};
+
+Bytes Framed(Bytes payload, std::uint8_t sizeByte) {
+  frame::BuildFrame(payload);
+  payload[0] = sizeByte;
+  payload.back() = 0;
+  for (std::size_t i = 0; i + 1 < payload.size(); ++i)
+    payload.back() = static_cast<std::uint8_t>(payload.back() + payload[i]);
+  return payload;
 }
 
-// A reply that missed its timeout must never pass for a later command's, even when the line is
-// used again after only a short quiet period.
+// A reply is judged by its length and checksum, and a send's also by its acknowledge; the size
+// byte, byte 1 and a memory write's byte 2 may hold anything.
+TEST(BoardReplies, OnlyTheDocumentedBytesAreExamined) {
+  struct Case {
+    const char* name;
+    int command;
+    Bytes reply;
+    Verdict verdict;
+  };
+  const Case cases[] = {
+      {"write, byte 1 not echoed", kMemWrite, Framed({0x00, 0x06}, 0x04), Verdict::Accepted},
+      {"write, 0x15 in byte 2", kMemWrite, Framed({0x02, 0x15}, 0x04), Verdict::Accepted},
+      {"write, odd size byte", kMemWrite, Framed({0x7E, 0x00}, 0xFF), Verdict::Accepted},
+      {"read, byte 1 of a send", kMemRead, Framed({0x0E, 0xE5}, 0x00), Verdict::Accepted},
+      {"send, acknowledged", 0x0E, Framed({0x20, 0x06}, 0x11), Verdict::Accepted},
+      {"send, not acknowledged", 0x0E, Framed({0x0E, 0x15}, 0x04), Verdict::Declined},
+      {"send, 0x00 in byte 2", 0x0E, Framed({0x0E, 0x00}, 0x04), Verdict::Declined},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CannedBoard board;
+    board.Answer({c.reply});
+    Bytes data{0x40};
+    Bytes reply;
+    bool ok = false;
+    if (c.command == kMemWrite) ok = board.board_.MemWrite(data, 0x0001);
+    if (c.command == kMemRead) ok = board.board_.MemRead(reply, 0x0400, 1);
+    if (c.command == 0x0E) ok = board.board_.SendToServo(4);
+    EXPECT_EQ(ok, c.verdict == Verdict::Accepted);
+    const std::vector<Exchange> records = board.log_.Take();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].verdict, c.verdict);
+    EXPECT_EQ(records[0].reply, c.reply);
+    if (c.command == kMemRead) {
+      EXPECT_EQ(reply[2], 0xE5);
+    }
+  }
+}
+
+// The board that every operation once failed against: it answers the start-up configuration
+// with 04 00 06 0A, a whole reply with a good checksum whose byte 1 is not the command's.
+TEST(BoardReplies, ABoardThatDoesNotEchoItsCommandsStarts) {
+  CannedBoard board;
+  board.Answer({Framed({0x00, 0x80, 0x00}, 0x05), Bytes{0x04, 0x00, 0x06, 0x0A}});
+  EXPECT_TRUE(board.board_.InitBoard());
+  EXPECT_EQ(board.comm_.BitRate(), 1250000);
+  EXPECT_EQ(board.monitor_.FrameLines('>').size(), 2u) << "one probe and the configuration";
+}
+
+// A reply that missed its timeout must never pass for a later command's. One of the same length
+// at the same rate cannot be told apart by anything the board defines, so the line is given a
+// whole receive timeout to fall silent before the next frame goes out.
 TEST_F(BoardLinkTest, ALateReplyIsNeverTakenForAnotherCommandsReply) {
   Bytes data{board::kAcknowledge};
   ASSERT_TRUE(board.MemWrite(data, 0x0400));
@@ -224,10 +309,10 @@ TEST(BoardSettle, ANoisyLineIsGivenUpOnWithinAboutOneReceiveTimeout) {
   test::RecordingMonitor monitor;
   BoardLink board{comm, ui, monitor};
   std::atomic<bool> stop{false};
-  // A stray byte every 10 ms, and never a reply.
+  // A stray byte every 10 ms, and never a reply (ones, so no run of them sums right).
   std::thread noise([&] {
     while (!stop) {
-      line->Send({0x00});
+      line->Send({0x01});
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });

@@ -25,48 +25,56 @@ enum class Op { Read, Write, Move };
 
 // One transaction of an operation as the board sees it: its place in the operation's order,
 // its command, the receive timeout it runs with, whether its failure fails the operation, and
-// whether the board's refusal (0x15 in the status place) does. A refused memory write or send
-// fails like any other failed transaction. A refused one-byte memory read is a whole reply
-// whose data byte is 0x15, which nothing can tell from a servo's answer.
+// whether the board's 0x15 in byte 2 (NonAcknowledge) does. That byte means something only in a
+// send's reply: without the acknowledge, no servo answered. In a memory write's reply it is
+// never examined, and the simulator's board has then not stored the bytes: that fails the
+// operation only where the bytes missing shows by documented means (a fill read back, a command
+// the servo does not answer, a board left at its slow rate). A one-byte memory read answered
+// with it is a whole reply whose data byte is 0x15, which nothing can tell from a servo's answer.
 struct Position {
   const char* name;
   int index;  // 1-based among the operation's transactions
   int command;
   int timeoutMs;
   bool critical;
-  bool refusalFails;
+  bool nonAcknowledgeFails;
 };
 
 // A read of a servo found at its first speed; a write keeps going from there. A failed probe
 // is not critical on its own: a round at the full timeout follows the quick one.
 constexpr Position kReadPositions[] = {
     {"Probe", 1, kMemRead, 100, false, true},
-    {"Config", 2, kMemWrite, 500, true, true},  // the board stays at its slow rate
-    {"PlaceIdRead", 3, kMemWrite, 500, true, true},
-    {"BusSpeed", 4, kMemWrite, 500, true, true},
-    {"ClearReply", 5, kMemWrite, 500, true, true},
+    {"Config", 2, kMemWrite, 500, true, true},            // the board stays at its slow rate
+    {"PlaceIdRead", 3, kMemWrite, 500, true, true},       // no command for the servo to answer
+    {"BusSpeed", 4, kMemWrite, 500, true, false},         // already the servo's speed
+    {"ClearReply", 5, kMemWrite, 500, true, false},       // the servo's answer fills it anyway
     {"SendIdRead", 6, kSend, 2100, true, true},
     {"FetchId", 7, kMemRead, 500, true, false},
 };
-// The ROM image is read twice, over a 0xFF and a 0x00 fill, and written only when both agree.
+// The ROM image is read twice, over a 0xFF and a 0x00 fill, each read back before its send, and
+// written only when both agree.
 constexpr Position kWritePositions[] = {
-    {"PlaceNewId", 8, kMemWrite, 500, true, true},
-    {"ClearBeforeIdWrite", 9, kMemWrite, 500, true, true},
+    {"PlaceNewId", 8, kMemWrite, 500, true, true},  // the ID read goes out in its place
+    {"ClearBeforeIdWrite", 9, kMemWrite, 500, true, false},
     {"SendNewId", 10, kSend, 500, true, true},
     {"PlaceRomRead", 11, kMemWrite, 500, true, true},
     {"FillBeforeFirstRomRead", 12, kMemWrite, 500, true, true},
-    {"SendFirstRomRead", 13, kSend, 500, true, true},
-    {"FetchFirstRom", 14, kMemRead, 500, true, true},
-    {"FillBeforeSecondRomRead", 15, kMemWrite, 500, true, true},
-    {"SendSecondRomRead", 16, kSend, 500, true, true},
-    {"FetchSecondRom", 17, kMemRead, 500, true, true},
-    {"PlaceRomWrite", 18, kMemWrite, 500, true, true},
-    {"SendRomWrite", 19, kSend, 2100, true, true},
-    {"NewBusSpeed", 20, kMemWrite, 500, true, true},
-    {"ClearAfterWrite", 21, kMemWrite, 500, true, true},
-    {"FinalFetch", 22, kMemRead, 2100, false, false},  // only shows what the servo left
+    {"CheckFirstFill", 13, kMemRead, 500, true, true},
+    {"SendFirstRomRead", 14, kSend, 500, true, true},
+    {"FetchFirstRom", 15, kMemRead, 500, true, true},
+    {"FillBeforeSecondRomRead", 16, kMemWrite, 500, true, true},
+    {"CheckSecondFill", 17, kMemRead, 500, true, true},
+    {"SendSecondRomRead", 18, kSend, 500, true, true},
+    {"FetchSecondRom", 19, kMemRead, 500, true, true},
+    {"PlaceRomWrite", 20, kMemWrite, 500, true, true},  // the ROM read's bytes are no command
+    {"SendRomWrite", 21, kSend, 2100, true, true},
+    // Not stored, the new bus speed byte cannot be seen missing: the servo is written all the
+    // same, and a later read finds it at its new speed.
+    {"NewBusSpeed", 22, kMemWrite, 500, true, false},
+    {"ClearAfterWrite", 23, kMemWrite, 500, true, false},
+    {"FinalFetch", 24, kMemRead, 2100, false, false},  // only shows what the servo left
 };
-constexpr int kRomWriteSend = 19;
+constexpr int kRomWriteSend = 21;
 constexpr Position kMovePositions[] = {
     {"PlacePosition", 1, kMemWrite, 500, false, false},
     {"SendPosition", 2, kSend, 500, false, false},
@@ -95,7 +103,7 @@ bool TransactionFails(Fault fault, const Position& at) {
     case Fault::LateReply:
       return at.timeoutMs < kLateReplyMs;
     case Fault::NonAcknowledge:
-      return at.refusalFails;
+      return at.nonAcknowledgeFails;
     default:
       return true;
   }
@@ -127,8 +135,8 @@ std::vector<Case> AllCases() {
     if (at.command == kSend)
       for (const FaultName& f : kServoFaults) add(Op::Write, at, f);
   }
-  add(Op::Write, kWritePositions[5], {Fault::PartialRom, "PartialRom"});
-  add(Op::Write, kWritePositions[8], {Fault::PartialRom, "PartialRom"});
+  add(Op::Write, kWritePositions[6], {Fault::PartialRom, "PartialRom"});
+  add(Op::Write, kWritePositions[10], {Fault::PartialRom, "PartialRom"});
   for (const Position& at : kMovePositions) {
     for (const FaultName& f : kBoardFaults) add(Op::Move, at, f);
     if (at.command == kSend)

@@ -30,8 +30,8 @@ const UnplugCase kUnplugCases[] = {
     {"ReadWhileProbing", Op::Read, 1, Rom::Untouched},
     {"ReadWhileTheServoIsAsked", Op::Read, 6, Rom::Untouched},
     {"WriteAfterTheIdWrite", Op::Write, 11, Rom::Untouched},
-    {"WriteAsTheRomWriteGoesOut", Op::Write, 19, Rom::Untouched},
-    {"WriteAfterTheRomWriteWentOut", Op::Write, 20, Rom::Written},
+    {"WriteAsTheRomWriteGoesOut", Op::Write, 21, Rom::Untouched},
+    {"WriteAfterTheRomWriteWentOut", Op::Write, 22, Rom::Written},
     {"MoveAsThePositionIsSent", Op::Move, 2, Rom::Untouched},
 };
 

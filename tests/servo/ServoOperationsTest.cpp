@@ -294,9 +294,9 @@ TEST(ServoWrite, OnlyBytesTheServoSentAreWrittenBack) {
   }
 }
 
-TEST(ServoWrite, ARefusedFillFailsTheWriteBeforeAnyRomWrite) {
-  // The board refuses the 0x00 fill, and the servo's ROM answers are cut short: both fetches
-  // then show the same short answer over the old 0xFF fill, and would seem to agree.
+TEST(ServoWrite, AFillThatDidNotTakeFailsTheWriteBeforeAnyRomWrite) {
+  // The board answers the 0x00 fill without storing it, and the servo's ROM answers are cut
+  // short: both fetches would show the same short answer over the old 0xFF fill, and agree.
   Rig rig(3, 0);
   const Bytes before = RomOf(rig);
   rig.link.sim.SetFault(Fault::PartialRom, kSend);
@@ -312,6 +312,9 @@ TEST(ServoWrite, ARefusedFillFailsTheWriteBeforeAnyRomWrite) {
   EXPECT_FALSE(r.ok());
   EXPECT_FALSE(rig.Placed(0xC3));
   EXPECT_EQ(RomOf(rig), before);
+  const Lines text = rig.monitor.TextLines();
+  EXPECT_NE(std::find(text.begin(), text.end(), "受信バッファのクリアを確認できませんでした"),
+            text.end());
 }
 
 // Counts the tries of a search by its bus speed steps.
@@ -367,17 +370,25 @@ TEST(ServoRead, TheReplyAreasFillIsNoAnswer) {
     const char* what;
     bool present;
     int id;
+    bool secondFillNotStored;
     bool expectFound;
   };
   // The board acknowledges every send, whether or not a servo answered.
   const Case cases[] = {
-      {"nobody answers: the 0xFF fill would read as ID 31", false, 0, false},
-      {"a servo with ID 31 really answers 0xFF", true, 31, true},
+      {"nobody answers: the 0xFF fill would read as ID 31", false, 0, false, false},
+      {"a servo with ID 31 really answers 0xFF", true, 31, false, true},
+      {"nobody answers, and the 0x00 fill does not take: the old 0xFF would confirm ID 31",
+       false, 0, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Rig rig(c.id, 1, c.present);
     rig.link.sim.SetFault(Fault::BlindAcknowledge, kSend);
+    int clears = 0;
+    rig.monitor.onLine = [&](const std::string& line) {
+      if (c.secondFillNotStored && line == "Vossaの受信バッファをクリア" && ++clears == 2)
+        rig.link.sim.SetFault(Fault::NonAcknowledge, kMemWrite, 1);
+    };
     const OperationResult r = rig.ops.RunRead();
     EXPECT_EQ(r.ok(), c.expectFound);
     EXPECT_EQ(r.id, c.expectFound ? 31 : -1);
