@@ -100,8 +100,10 @@ ServoCommand ClassifyServoCommand(const Bytes& c) {
   }
 }
 
-ServoAnswer ServoHear(ServoState& servo, const Bytes& c, int busSpeedIndex,
-                      const ServoConditions& conditions) {
+namespace {
+
+ServoAnswer OneServoHears(ServoState& servo, const Bytes& c, int busSpeedIndex,
+                          const ServoConditions& conditions) {
   ServoAnswer answer;
   if (!servo.present || conditions.absent || busSpeedIndex < 0) return answer;
   const int listening =
@@ -143,6 +145,30 @@ ServoAnswer ServoHear(ServoState& servo, const Bytes& c, int busSpeedIndex,
       break;
   }
   answer.answered = true;
+  return answer;
+}
+
+}  // namespace
+
+ServoAnswer ServoHear(ServoState& servo, const Bytes& c, int busSpeedIndex,
+                      const ServoConditions& conditions) {
+  ServoAnswer answer = OneServoHears(servo, c, busSpeedIndex, conditions);
+  for (ServoState& other : servo.others) {
+    const ServoAnswer beside = OneServoHears(other, c, busSpeedIndex, conditions);
+    if (!beside.answered) continue;
+    if (!answer.answered) {
+      answer = beside;
+      continue;
+    }
+    // The line idles high: where one answer is already over, the other goes through alone.
+    for (std::size_t i = 0; i < beside.bytes.size(); ++i) {
+      if (i < answer.bytes.size()) {
+        answer.bytes[i] &= beside.bytes[i];
+      } else {
+        answer.bytes.push_back(beside.bytes[i]);
+      }
+    }
+  }
   return answer;
 }
 

@@ -40,6 +40,10 @@ struct ServoState {
   std::array<std::uint8_t, kRomSize> rom = DefaultRom(0);
   int position = 7500;
   bool present = true;
+  // Servos on the same bus beside this one (their own `others` are not looked at). Each hears
+  // every command at its own speed; answers sent together collide, and a low bit wins on the
+  // wire, so the board stores them ANDed byte by byte.
+  std::vector<ServoState> others = {};
 };
 
 // One frame received from the program (fromHost) or sent to it, with the line speed seen.

@@ -147,5 +147,33 @@ TEST(ServoModel, RomReadWriteAndSpeedChange) {
   EXPECT_EQ(servo.speedIndex, 1);
 }
 
+// Two servos on one bus: every command without an address reaches both at their shared speed,
+// answers sent together are ANDed on the wire, and an addressed one reaches only its servo.
+TEST(ServoModel, ServosSideBySideShareWhatTheyHear) {
+  ServoState first{1, 0, DefaultRom(0), 7500, true};
+  ServoState beside{0, 0, DefaultRom(0), 7500, true};
+  beside.rom[0] = 0x03;
+  first.others = {beside};
+
+  EXPECT_EQ(ServoHear(first, {0xE0, 0, 0, 0}, 0, {}).bytes, Bytes{0xE0});  // E1 & E0
+  const ServoAnswer alone = ServoHear(first, {0xA1, 0x00}, 0, {});
+  EXPECT_EQ(Bytes(alone.bytes.begin() + 2, alone.bytes.end()),
+            Bytes(first.rom.begin(), first.rom.end()));
+
+  EXPECT_TRUE(ServoHear(first, {0xE2, 0x01, 0x01, 0x01}, 0, {}).answered);
+  EXPECT_EQ(first.id, 2);
+  EXPECT_EQ(first.others[0].id, 2);
+  const ServoAnswer merged = ServoHear(first, {0xA2, 0x00}, 0, {});
+  EXPECT_EQ(merged.bytes[2], first.rom[0] & 0x03);
+
+  // At another speed only the servo listening there hears.
+  first.others[0].speedIndex = 1;
+  EXPECT_TRUE(ServoHear(first, {0xE4, 0x01, 0x01, 0x01}, 1, {}).answered);
+  EXPECT_EQ(first.id, 2);
+  EXPECT_EQ(first.others[0].id, 4);
+  first.present = false;
+  EXPECT_EQ(ServoHear(first, {0xE0, 0, 0, 0}, 1, {}).bytes, Bytes{0xE4});
+}
+
 }  // namespace
 }  // namespace palvek::sim
