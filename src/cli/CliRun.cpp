@@ -156,8 +156,9 @@ class Runner {
       comm.Open();
     } catch (const std::exception& e) {
       const PortDiagnosis d = DiagnoseOpenFailure(e);
-      return Fail(kExitPortError, ReasonKey(d.problem),
-                  msgs_.PortError(d.problem, target->displayName, e.what(), d.holders));
+      return Fail(
+          kExitPortError, ReasonKey(d.problem),
+          msgs_.PortError(d.problem, target->displayName, e.what(), d.holders, d.staleLocks));
     }
 
     if (o_.command == Command::Assign) {

@@ -94,8 +94,8 @@ std::string Messages::UsageError(const cli::UsageError& e) const {
 }
 
 std::string Messages::PortError(PortProblem problem, const std::string& port,
-                                const std::string& detail,
-                                const std::vector<std::string>& holders) const {
+                                const std::string& detail, const std::vector<std::string>& holders,
+                                const std::vector<StaleLock>& staleLocks) const {
   std::string text;
   switch (problem) {
     case PortProblem::Absent:
@@ -118,14 +118,19 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
     case PortProblem::Busy: {
       std::string who;
       for (const auto& h : holders) who += (who.empty() ? "" : ", ") + h;
+      if (!staleLocks.empty()) {
+        text = StaleLocks(port, staleLocks, !holders.empty());
+        if (holders.empty()) break;
+        text += " ";
+      }
       if (ja()) {
-        text = "ポート " + port + " は他のプログラムが使用中です" +
-               (who.empty() ? "" : " (" + who + ")") + "。そのプログラムを終了してください。";
+        text += "ポート " + port + " は他のプログラムが使用中です" +
+                (who.empty() ? "" : " (" + who + ")") + "。そのプログラムを終了してください。";
       } else {
-        text = "port " + port + " is in use by another program" +
-               (who.empty() ? " (a terminal program, a modem manager or another palvekctl?)"
-                            : " (" + who + ")") +
-               ". Close that program and try again.";
+        text += "port " + port + " is in use by another program" +
+                (who.empty() ? " (a terminal program, a modem manager or another palvekctl?)"
+                             : " (" + who + ")") +
+                ". Close that program and try again.";
       }
       break;
     }
@@ -153,6 +158,28 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
   }
   if (!detail.empty()) text += " (" + detail + ")";
   return text;
+}
+
+std::string Messages::StaleLocks(const std::string& port, const std::vector<StaleLock>& locks,
+                                 bool alsoHeld) const {
+  std::string files;
+  std::string owners;
+  for (const StaleLock& lock : locks) {
+    files += (files.empty() ? "" : ", ") + lock.path;
+    owners += (owners.empty() ? "" : ", ") + lock.owner;
+  }
+  const bool one = locks.size() == 1;
+  if (ja()) {
+    return "ポート " + port + " は古いロックファイル " + files + " でロックされています (記載の " +
+           owners + " はこのポートを開いていません)。" +
+           (alsoHeld ? "" : "ポートを使うプログラムがなければ、そのファイルを削除してください。");
+  }
+  return "port " + port + " is locked by " + (one ? "a stale lock file, " : "stale lock files, ") +
+         files + ": " + (one ? "it names " : "they name ") + owners + ", which " +
+         (one ? "does" : "do") + " not have the port open." +
+         (alsoHeld ? ""
+                   : " If no program uses the port, remove " +
+                         std::string(one ? "that file" : "those files") + " and try again.");
 }
 
 std::string Messages::PortsUnreadable() const {

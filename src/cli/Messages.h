@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CliArgs.h"
+#include "serial/OpenError.h"
 
 namespace palvek::cli {
 
@@ -49,9 +50,11 @@ class Messages {
   std::string UsageError(const cli::UsageError& error) const;
 
   // port: as the user gave it; detail: the serial component's own message; holders: programs
-  // that hold the port open, when they could be found.
+  // that hold the port open, when they could be found; staleLocks: lock files that lock it
+  // although the program they name does not use it.
   std::string PortError(PortProblem problem, const std::string& port, const std::string& detail,
-                        const std::vector<std::string>& holders) const;
+                        const std::vector<std::string>& holders,
+                        const std::vector<StaleLock>& staleLocks = {}) const;
   std::string PortsUnreadable() const;
   // After the port list, when this user may open none of the system's serial ports.
   std::string PortsNotPermitted() const;
@@ -87,6 +90,8 @@ class Messages {
 
  private:
   bool ja() const { return language_ == Language::Japanese; }
+  std::string StaleLocks(const std::string& port, const std::vector<StaleLock>& locks,
+                         bool alsoHeld) const;
   // How a user gains permission to open serial ports.
   std::string JoinGroupFix() const;
   Language language_;

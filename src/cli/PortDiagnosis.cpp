@@ -33,7 +33,8 @@ PortDiagnosis DiagnoseOpenFailure(const std::exception& error) {
   if (comm == nullptr) return {PortProblem::Unusable, {}};
   // Any failure after the device opened is the port refusing what Open set up.
   if (comm->Failure() != CommFailure::OpenFailed) return {PortProblem::Refused, {}};
-  return {ProblemOf(comm->OpenFailure().kind), comm->OpenFailure().holders};
+  const OpenError& why = comm->OpenFailure();
+  return {ProblemOf(why.kind), why.holders, why.staleLocks};
 }
 
 }  // namespace palvek::cli

@@ -15,6 +15,7 @@ namespace palvek::cli {
 struct PortDiagnosis {
   PortProblem problem = PortProblem::Unusable;
   std::vector<std::string> holders;  // "name (pid N)" of programs that hold it, when known
+  std::vector<StaleLock> staleLocks = {};  // lock files that lock it for nobody who uses it
 };
 
 // error: what TCommX::Open raised (an ECommError, unless something beneath it failed).

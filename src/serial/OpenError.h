@@ -22,12 +22,22 @@ enum class OpenErrorKind {
   Other,        // anything else: osError says what
 };
 
+// A lock file that names a live process which, as far as this user can see its open files,
+// does not have the port open: most likely left behind by a program that ended, its number
+// since given to another process. It is left in place; whoever wrote it may still come back.
+struct StaleLock {
+  std::string path;   // the lock file, control characters escaped
+  std::string owner;  // "name (pid N)" of the process it names
+  bool operator==(const StaleLock&) const = default;
+};
+
 struct OpenError {
   OpenErrorKind kind = OpenErrorKind::None;
   // errno on POSIX, GetLastError() on Windows; 0 when the refusal is our own (a holder found,
   // the own terminal) or the system gave no code.
   int osError = 0;
   std::vector<std::string> holders;  // "name (pid N)", for Busy
+  std::vector<StaleLock> staleLocks = {};  // for Busy: the port is locked, by nobody who uses it
 };
 
 // What an opener hands back: the device, or, when it is null, why there is none.

@@ -6,11 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "serial/OpenError.h"
+
 namespace palvek {
 
-// "name (pid N)" for every other process that has the device open, and for every live process
-// that a UUCP lock file names for it; this process never counts. Empty when there are none, or
-// where the system does not tell (Windows). Whatever cannot be read is passed over.
-std::vector<std::string> FindPortHolders(const std::string& devicePath);
+struct PortHolders {
+  // "name (pid N)" for every other process that has the device open, and "name (pid N, lock
+  // file F)" for every live process that a UUCP lock file names for it whose open files cannot
+  // be seen; names and paths with their control characters escaped.
+  std::vector<std::string> holders;
+  // Lock files naming a live process that is seen not to have the device open.
+  std::vector<StaleLock> staleLocks;
+
+  bool Empty() const { return holders.empty() && staleLocks.empty(); }
+};
+
+// This process never counts. Empty where the system does not tell (Windows). Whatever cannot be
+// read is passed over.
+PortHolders FindPortHolders(const std::string& devicePath);
 
 }  // namespace palvek

@@ -49,6 +49,9 @@ std::string HoldersLine(const std::exception_ptr& failure) {
   } catch (const ECommError& error) {
     for (const std::string& holder : error.OpenFailure().holders)
       line += (line.empty() ? "\n使用中のプログラム: " : ", ") + holder;
+    for (const StaleLock& lock : error.OpenFailure().staleLocks)
+      line +=
+          "\n古いロックファイル: " + lock.path + " (" + lock.owner + " はポートを開いていません)";
   } catch (...) {
   }
   return line;

@@ -88,7 +88,9 @@ TEST(PortHeld, PalvekctlRefusesItAndTheHolderKeepsWorking) {
 }
 
 // A terminal program or a `cat` takes no lock, yet it takes the board's replies away. Found by
-// its open descriptor or by the UUCP lock file it wrote, it is named, and the line is left alone.
+// its open descriptor, it is named, and the line is left alone. A UUCP lock file that names a
+// live process which does not hold the port is called stale and named; the line is left alone
+// as well, and the file as it was.
 TEST(PortHeld, AProgramWithoutOurLockIsNamedAndItsPortLeftAlone) {
   sim::SimOptions options;
   options.boardRate = 1250000;
@@ -105,19 +107,19 @@ TEST(PortHeld, AProgramWithoutOurLockIsNamedAndItsPortLeftAlone) {
     if (byLockFile) {
       lock.emplace(lockName, test::LockText(lockOwner.Pid()));
       if (lock->path.empty()) GTEST_SKIP() << "/run/lock cannot be written here";
-      holder = "sleep (pid " + std::to_string(lockOwner.Pid()) + ", lock file " + lock->path + ")";
+      holder = "locked by a stale lock file, " + lock->path + ": it names sleep (pid " +
+               std::to_string(lockOwner.Pid()) + "), which does not have the port open";
     } else {
       cat.emplace(std::vector<std::string>{"cat", port});
       ASSERT_TRUE(cat->WaitUntilHolding(port));
-      holder = cat->Named("cat");
+      holder = "in use by another program (" + cat->Named("cat") + ")";
     }
     sim.ClearLog();
     test::ProcessOptions env;
     env.env = {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "C.UTF-8"}};
     const test::ProcessResult text = test::RunProcess({PALVEKCTL_PATH, "read", "--port", port}, env);
     EXPECT_EQ(text.status, 3) << holder << ": " << text.err;
-    EXPECT_NE(text.err.find("in use by another program (" + holder + ")"), std::string::npos)
-        << text.err;
+    EXPECT_NE(text.err.find(holder), std::string::npos) << text.err;
     const test::ProcessResult json =
         test::RunProcess({PALVEKCTL_PATH, "read", "--port", port, "--json"}, env);
     EXPECT_EQ(json.status, 3) << holder;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,12 +92,14 @@ class ChildProgram {
 
 // A forked copy of this process that opens `path` with `flags` (and sets the exclusive flag when
 // asked), then waits to be killed; -1 when that failed. It keeps every descriptor this process
-// had, a pseudo-terminal's master included.
-inline pid_t ForkHolding(const std::string& path, int flags, bool exclusive = false) {
+// had, a pseudo-terminal's master included. name: the process name it gives itself, if any.
+inline pid_t ForkHolding(const std::string& path, int flags, bool exclusive = false,
+                         const char* name = nullptr) {
   int ready[2];
   if (::pipe(ready) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (name != nullptr) ::prctl(PR_SET_NAME, name);
     const int fd = ::open(path.c_str(), flags | O_NOCTTY);
     const bool held = fd >= 0 && (!exclusive || ::ioctl(fd, TIOCEXCL) == 0);
     (void)!::write(ready[1], held ? "y" : "n", 1);

@@ -1,5 +1,6 @@
 // Holders on Linux: open descriptors found through /proc, and UUCP lock files. Lock files are
-// only read; Palvek writes none of its own.
+// only read, and only when they are regular files of a lock file's size; Palvek writes none of
+// its own.
 #include "serial/PortHolders.h"
 
 #include <dirent.h>
@@ -18,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "serial/ControlEscapes.h"
+
 namespace palvek {
 
 namespace {
@@ -27,9 +30,13 @@ namespace fs = std::filesystem;
 // /var/lock is mostly a link to /run/lock, and then searched once.
 constexpr const char* kLockDirectories[] = {"/run/lock", "/var/lock"};
 
+// Larger than any lock file a program writes (ten digits and a line break, or four bytes).
+constexpr off_t kMaxLockFileSize = 64;
+
 struct Holder {
   long pid = 0;
   std::string lockFile;  // empty when found by an open descriptor
+  bool stale = false;    // lockFile names it, and it is seen not to have the device open
 };
 
 bool IsNumber(const char* s) {
@@ -40,10 +47,11 @@ bool IsNumber(const char* s) {
   return true;
 }
 
+// Any program may name itself as it likes, terminal escapes included.
 std::string ProcessName(long pid) {
   std::string name;
   std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
-  return name.empty() ? "?" : name;
+  return name.empty() ? "?" : EscapeControls(name);
 }
 
 // The index of a pseudo-terminal's slave side, -1 for any other device.
@@ -115,9 +123,10 @@ bool HoldsDevice(const std::string& processDir, dev_t device, long ptyIndex) {
   return readWrite || (readOnly && !master);
 }
 
-void FindDescriptorHolders(dev_t device, long self, std::vector<Holder>& holders) {
+// Returns whether the search could be made.
+bool FindDescriptorHolders(dev_t device, long self, std::vector<Holder>& holders) {
   DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return;
+  if (proc == nullptr) return false;
   const long ptyIndex = PtyIndex(device);
   while (dirent* entry = ::readdir(proc)) {
     if (!IsNumber(entry->d_name)) continue;
@@ -127,6 +136,16 @@ void FindDescriptorHolders(dev_t device, long self, std::vector<Holder>& holders
       holders.push_back({pid, {}});
   }
   ::closedir(proc);
+  return true;
+}
+
+// Whether this user may list the process's open files, so that not finding the device among
+// them means something.
+bool DescriptorsVisible(long pid) {
+  DIR* fds = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+  if (fds == nullptr) return false;
+  ::closedir(fds);
+  return true;
 }
 
 // The names a lock of the device may carry: its base name, as most terminal programs write it,
@@ -152,11 +171,19 @@ std::vector<std::string> LockNames(const std::string& devicePath) {
 
 // The process a lock file names: in ASCII digits (the usual form) or as a 4-byte binary number
 // (an old form); 0 when it names none.
+// Anything else at a lock file's name (a FIFO that would block the open or the read for ever, a
+// device, a huge file) names nobody.
 long LockOwner(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st {};
   char buffer[32];
-  in.read(buffer, sizeof buffer);
-  const std::string text(buffer, static_cast<std::size_t>(in.gcount()));
+  ssize_t got = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxLockFileSize)
+    got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (got <= 0) return 0;
+  const std::string text(buffer, static_cast<std::size_t>(got));
   if (!text.empty() && text.find_first_not_of("0123456789 \t\n") == std::string::npos)
     return std::strtol(text.c_str(), nullptr, 10);
   if (text.size() == 4) {
@@ -172,7 +199,10 @@ bool Alive(long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-void FindLockHolders(const std::string& devicePath, long self, std::vector<Holder>& holders) {
+// descriptorsSearched: the descriptor search ran for this device, so that a process it could
+// see and did not find does not have the device open.
+void FindLockHolders(const std::string& devicePath, long self, bool descriptorsSearched,
+                     std::vector<Holder>& holders) {
   const std::vector<std::string> names = LockNames(devicePath);
   std::vector<fs::path> seenDirectories;
   for (const char* directory : kLockDirectories) {
@@ -188,27 +218,33 @@ void FindLockHolders(const std::string& devicePath, long self, std::vector<Holde
       if (pid == self || !Alive(pid)) continue;
       const bool known = std::any_of(holders.begin(), holders.end(),
                                      [pid](const Holder& h) { return h.pid == pid; });
-      if (!known) holders.push_back({pid, file});
+      if (!known) holders.push_back({pid, file, descriptorsSearched && DescriptorsVisible(pid)});
     }
   }
 }
 
 }  // namespace
 
-std::vector<std::string> FindPortHolders(const std::string& devicePath) {
+PortHolders FindPortHolders(const std::string& devicePath) {
   const long self = ::getpid();
   std::vector<Holder> holders;
   struct stat st {};
+  bool searched = false;
   if (::stat(devicePath.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && IsTerminal(st.st_rdev))
-    FindDescriptorHolders(st.st_rdev, self, holders);
-  FindLockHolders(devicePath, self, holders);
+    searched = FindDescriptorHolders(st.st_rdev, self, holders);
+  FindLockHolders(devicePath, self, searched, holders);
 
-  std::vector<std::string> described;
+  PortHolders found;
   for (const Holder& h : holders) {
-    described.push_back(ProcessName(h.pid) + " (pid " + std::to_string(h.pid) +
-                        (h.lockFile.empty() ? "" : ", lock file " + h.lockFile) + ")");
+    const std::string named = ProcessName(h.pid) + " (pid " + std::to_string(h.pid);
+    if (h.stale) {
+      found.staleLocks.push_back({EscapeControls(h.lockFile), named + ")"});
+    } else {
+      found.holders.push_back(
+          named + (h.lockFile.empty() ? "" : ", lock file " + EscapeControls(h.lockFile)) + ")");
+    }
   }
-  return described;
+  return found;
 }
 
 }  // namespace palvek

@@ -640,8 +640,9 @@ OpenedDevice OpenPosixCommDevice(const std::string& path) {
   // own terminal, and a port that another program uses without taking our lock (a terminal
   // program, a `cat`), which would take the board's replies away.
   if (IsControllingTerminal(path)) return {nullptr, {OpenErrorKind::OwnTerminal, 0, {}}};
-  if (std::vector<std::string> holders = FindPortHolders(path); !holders.empty())
-    return {nullptr, {OpenErrorKind::Busy, 0, std::move(holders)}};
+  if (PortHolders found = FindPortHolders(path); !found.Empty())
+    return {nullptr,
+            {OpenErrorKind::Busy, 0, std::move(found.holders), std::move(found.staleLocks)}};
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return refused(errno);
   // TIOCEXCL alone does not stop a second opener with root rights; the advisory lock does, for

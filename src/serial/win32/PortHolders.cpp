@@ -3,7 +3,7 @@
 namespace palvek {
 
 // Windows does not say who holds a port; opening it exclusively is the whole check there.
-std::vector<std::string> FindPortHolders(const std::string& /*devicePath*/) {
+PortHolders FindPortHolders(const std::string& /*devicePath*/) {
   return {};
 }
 
