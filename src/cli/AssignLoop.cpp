@@ -2,8 +2,10 @@
 
 #include <exception>
 
+#include "board/ReceiveTimeout.h"
 #include "cli/CliRun.h"
 #include "cli/Failures.h"
+#include "servo/ServoAddress.h"
 #include "servo/SpeedTable.h"
 
 namespace palvek::cli {
@@ -20,11 +22,26 @@ AssignOutcome AssignLoop::Run(const AssignSettings& settings) {
   outcome_ = {};
   ended_ = false;
   boardMisses_ = 0;
+  history_ = {};
   int id = settings.from;
   try {
     while (id <= settings.to) {
       const std::optional<Seen> servo = WaitForServo(AssignAsk::Connect, id);
       if (!servo) break;
+      const std::optional<AssignDecision> decision = Decide(*servo);
+      // A stop asked for while the servo was being found: no write is begun.
+      if (ended_ || Stopping()) break;
+      if (!decision) {
+        if (Pause(AssignAsk::Connect, id)) break;
+        continue;
+      }
+      if (decision->step != AssignStep::Write) {
+        const bool gone = decision->step == AssignStep::AlreadyDone
+                              ? WaitUntilGone(*servo, AssignAsk::AlreadyDone, servo->id)
+                              : WaitUntilUnanswered(decision->servo);
+        if (!gone) break;
+        continue;
+      }
       const int speed = settings.speedIndex.value_or(servo->speed);
       const bool writes = !(servo->id == id && servo->speed == speed);
       const Given given = Give(*servo, id, speed);
@@ -40,6 +57,8 @@ AssignOutcome AssignLoop::Run(const AssignSettings& settings) {
         if (!WaitUntilGone(std::nullopt, AssignAsk::Reconnect, id)) break;
         continue;
       }
+      history_.done.push_back({id, speed});
+      history_.maybeThere = Seen{id, speed};
       const int givenId = id++;
       if (id > settings.to) break;  // the last servo need not be taken away first
       if (!WaitUntilGone(Seen{givenId, speed}, AssignAsk::Disconnect, givenId)) break;
@@ -55,10 +74,20 @@ AssignOutcome AssignLoop::Run(const AssignSettings& settings) {
   return outcome_;
 }
 
+OperationResult AssignLoop::Read() {
+  ReceiveTimeoutScope kept(ops_.Board().Comm(), ops_.Board().Comm().TimeOutReceive());
+  return ops_.RunRead();
+}
+
+OperationResult AssignLoop::Write(int id, int speed) {
+  ReceiveTimeoutScope kept(ops_.Board().Comm(), ops_.Board().Comm().TimeOutReceive());
+  return ops_.RunWrite(id, speed);
+}
+
 AssignLoop::Looked AssignLoop::Look() {
   using Kind = Looked::Kind;
   progress_.Show(false);
-  const OperationResult r = ops_.RunRead();
+  const OperationResult r = Read();
   if (r.ok()) {
     boardMisses_ = 0;
     return {Kind::Servo, {r.id, r.speedIndex}};
@@ -78,6 +107,38 @@ AssignLoop::Looked AssignLoop::Look() {
   return {};
 }
 
+std::optional<AssignDecision> AssignLoop::Decide(const Seen& servo) {
+  AssignDecision decision = DecideAssign(history_, servo, std::nullopt);
+  if (decision.step == AssignStep::AddressFirst) {
+    const std::optional<bool> answered = Address(decision.servo);
+    if (!answered) return std::nullopt;
+    decision = DecideAssign(history_, servo, answered);
+    if (!*answered) history_.maybeThere.reset();
+  }
+  if (decision.step == AssignStep::AlreadyDone) history_.maybeThere = decision.servo;
+  return decision;
+}
+
+std::optional<bool> AssignLoop::Address(const Seen& servo) {
+  progress_.Show(false);
+  const std::optional<bool> answered = ServoAnswersAt(ops_, servo.id, servo.speed);
+  if (!answered && ops_.Board().LineLost()) {
+    OperationResult lost;
+    lost.lineLost = true;
+    LineFailed(lost);
+  }
+  return answered;
+}
+
+bool AssignLoop::Stopping() {
+  if (person_.StopRequested()) {
+    End(AssignOutcome::End::Interrupted);
+  } else if (person_.QuitPressed()) {
+    End(AssignOutcome::End::Quit);
+  }
+  return ended_;
+}
+
 bool AssignLoop::Pause(AssignAsk ask, int id) {
   if (!person_.Wait(ask, id, kPollMs) && !person_.StopRequested()) return false;
   End(person_.StopRequested() ? AssignOutcome::End::Interrupted : AssignOutcome::End::Quit);
@@ -88,11 +149,6 @@ std::optional<AssignLoop::Seen> AssignLoop::WaitForServo(AssignAsk ask, int id) 
   for (;;) {
     const Looked now = Look();
     if (ended_) return std::nullopt;
-    // A stop requested during the read that found a servo: no write is begun.
-    if (person_.StopRequested()) {
-      End(AssignOutcome::End::Interrupted);
-      return std::nullopt;
-    }
     if (now.kind == Looked::Kind::Servo) return now.servo;
     if (Pause(ask, id)) return std::nullopt;
   }
@@ -105,12 +161,36 @@ bool AssignLoop::WaitUntilGone(std::optional<Seen> servo, AssignAsk ask, int id)
     if (Pause(ask, id)) return false;
     const Looked now = Look();
     if (ended_) return false;
-    if (now.kind == Looked::Kind::None) return true;
+    if (now.kind == Looked::Kind::None) {
+      history_.maybeThere.reset();  // a quiet bus: none of the servos done is on it
+      return true;
+    }
     if (now.kind == Looked::Kind::Unknown) continue;
     if (!servo) {
       servo = now.servo;
     } else if (now.servo != *servo) {
       return true;  // another servo took its place at once
+    }
+  }
+}
+
+bool AssignLoop::WaitUntilUnanswered(const Seen& servo) {
+  for (;;) {
+    if (Pause(AssignAsk::StillThere, servo.id)) return false;
+    const std::optional<bool> answered = Address(servo);
+    if (ended_) return false;
+    if (answered) {
+      if (*answered) continue;
+      history_.maybeThere.reset();
+      return true;
+    }
+    // The board did not take the address (it may have restarted): a read starts it again, and
+    // tells whether it is there at all.
+    const Looked now = Look();
+    if (ended_) return false;
+    if (now.kind == Looked::Kind::None) {
+      history_.maybeThere.reset();
+      return true;
     }
   }
 }
@@ -130,9 +210,9 @@ AssignLoop::Given AssignLoop::Give(const Seen& servo, int id, int speed) {
 
   person_.Clear();
   progress_.Show(true);
-  const OperationResult written = ops_.RunWrite(id, speed);
+  const OperationResult written = Write(id, speed);
   // Checked as write --verify checks: the servo must answer with the new ID at the new speed.
-  const OperationResult check = written.ok() ? ops_.RunRead() : OperationResult{};
+  const OperationResult check = written.ok() ? Read() : OperationResult{};
   progress_.Show(false);
   const OperationResult& failed = written.ok() ? check : written;
   if (failed.lineLost || !failed.error.empty()) {

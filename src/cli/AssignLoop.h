@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/AssignProgress.h"
+#include "cli/AssignRules.h"
 #include "cli/Messages.h"
 #include "servo/ServoOperations.h"
 
@@ -38,9 +39,11 @@ struct ServoRecord {
 
 // What the loop is waiting for the person to do.
 enum class AssignAsk {
-  Connect,     // connect the servo for the ID, alone
-  Disconnect,  // take away the servo that now has the ID (or put the next one in its place)
-  Reconnect,   // a write failed: reconnect that servo, or connect another, to try the ID again
+  Connect,      // connect the servo for the ID, alone
+  Disconnect,   // take away the servo that now has the ID (or put the next one in its place)
+  Reconnect,    // a write failed: reconnect that servo, or connect another, to try the ID again
+  AlreadyDone,  // the servo found already has the ID from this run: take it away
+  StillThere,   // the servo that was given the ID still answers beside another: take it away
 };
 
 class AssignPerson {
@@ -51,6 +54,8 @@ class AssignPerson {
   virtual bool Wait(AssignAsk ask, int id, int ms) = 0;
   // Takes the request off the screen, before a write's progress or a line of output.
   virtual void Clear() = 0;
+  // Whether they asked to stop (q) since the last wait, looked at without waiting.
+  virtual bool QuitPressed() = 0;
   // A stop request (Ctrl-C, SIGTERM) has arrived; it was held while a write ran.
   virtual bool StopRequested() const = 0;
 };
@@ -89,11 +94,7 @@ class AssignLoop {
   AssignOutcome Run(const AssignSettings& settings);
 
  private:
-  struct Seen {
-    int id;
-    int speed;
-    bool operator==(const Seen&) const = default;
-  };
+  using Seen = BusServo;
   // What one read found. Unknown: the board did not answer this once; it says nothing of
   // whether a servo is there.
   struct Looked {
@@ -104,9 +105,23 @@ class AssignLoop {
   enum class Given { Done, Failed, Ended };
 
   Looked Look();
+  // The operations with the receive timeout put back afterwards: they raise it for their slow
+  // steps and leave it raised, and a board that went quiet would then take that long to notice
+  // at every later look.
+  OperationResult Read();
+  OperationResult Write(int id, int speed);
+  // Decides whether the servo found may be written, addressing the one named first when the
+  // rules ask for it. Nothing when the run ended, or the address could not be made.
+  std::optional<AssignDecision> Decide(const Seen& servo);
+  // Addresses a servo the run did; nothing when the board did not take the commands.
+  std::optional<bool> Address(const Seen& servo);
+  bool Stopping();
   bool Pause(AssignAsk ask, int id);
   std::optional<Seen> WaitForServo(AssignAsk ask, int id);
   bool WaitUntilGone(std::optional<Seen> servo, AssignAsk ask, int id);
+  // Until a servo the run did no longer answers its address (or the bus is quiet): a read would
+  // not notice it go while another servo answers in its place.
+  bool WaitUntilUnanswered(const Seen& servo);
   Given Give(const Seen& servo, int id, int speed);
   void End(AssignOutcome::End end);
   void EndWithFailure(int status, const std::string& reason, const std::string& message);
@@ -121,6 +136,7 @@ class AssignLoop {
   AssignOutcome outcome_;
   bool ended_ = false;
   int boardMisses_ = 0;
+  AssignHistory history_;  // the servos done in this run, for the rules
 };
 
 }  // namespace palvek::cli

@@ -12,6 +12,10 @@ std::string AssignPrompt::Request(AssignAsk ask, int id) const {
       return msgs_.AssignDisconnect(id);
     case AssignAsk::Reconnect:
       return msgs_.AssignReconnect(id);
+    case AssignAsk::AlreadyDone:
+      return msgs_.AssignAlreadyDone(id);
+    case AssignAsk::StillThere:
+      return msgs_.AssignStillThere(id);
   }
   return {};
 }

@@ -26,6 +26,7 @@ class AssignPrompt final : public AssignPerson {
 
   bool Wait(AssignAsk ask, int id, int ms) override;
   void Clear() override { console_.ClearBar(); }
+  bool QuitPressed() override { return keys_.WaitForQuit(0); }
   bool StopRequested() const override { return deferral_.Requested(); }
 
  private:

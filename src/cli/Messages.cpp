@@ -310,6 +310,18 @@ std::string Messages::AssignReconnect(int id) const {
               : "Reconnect the servo, or connect another, to try ID " + n + " again (q: stop)";
 }
 
+std::string Messages::AssignAlreadyDone(int id) const {
+  const std::string n = std::to_string(id);
+  return ja() ? "このサーボはこの実行ですでに ID " + n + " になっています。外してください (q: 終了)"
+              : "this servo already has ID " + n + " from this run: disconnect it (q: stop)";
+}
+
+std::string Messages::AssignStillThere(int id) const {
+  const std::string n = std::to_string(id);
+  return ja() ? "ID " + n + " にしたサーボがまだつながっています。外してください (q: 終了)"
+              : "the servo given ID " + n + " is still connected: disconnect it (q: stop)";
+}
+
 std::string Messages::AssignStopping() const {
   return ja() ? "palvekctl: 終了します (書込中なら、サーボを書きかけのまま残さないよう書込を終えてから)"
               : "palvekctl: stopping (a write under way is finished first, so that no servo is "

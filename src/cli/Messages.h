@@ -72,6 +72,9 @@ class Messages {
   std::string AssignConnect(int id) const;
   std::string AssignDisconnect(int id) const;  // the servo that now has id
   std::string AssignReconnect(int id) const;   // after a write that failed
+  // A servo this run gave id answers again, alone or beside another servo.
+  std::string AssignAlreadyDone(int id) const;
+  std::string AssignStillThere(int id) const;
   // Shown the moment a stop request arrives, whether or not a write is under way.
   std::string AssignStopping() const;
   // One servo done (number counts them from 1), or one that was not given its ID.

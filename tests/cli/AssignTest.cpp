@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "cli/AssignLoop.h"
 #include "cli/AssignReport.h"
@@ -49,7 +50,7 @@ class Captured {
 };
 
 std::string Request(AssignAsk ask, int id) {
-  const char* names[] = {"connect", "disconnect", "reconnect"};
+  const char* names[] = {"connect", "disconnect", "reconnect", "already", "still"};
   return std::string(names[static_cast<int>(ask)]) + " " + std::to_string(id);
 }
 
@@ -68,6 +69,7 @@ class ScriptedPerson final : public cli::AssignPerson {
   explicit ScriptedPerson(std::deque<Step> script) : script_(std::move(script)) {}
 
   bool Wait(AssignAsk ask, int id, int) override {
+    if (everyWait) everyWait();
     const std::string request = Request(ask, id);
     if (requests.empty() || requests.back() != request) {
       requests.push_back(request);
@@ -92,10 +94,13 @@ class ScriptedPerson final : public cli::AssignPerson {
     if (stopAtWrite) stop = true;  // cleared before every write
   }
   bool StopRequested() const override { return stop; }
+  bool QuitPressed() override { return std::exchange(quitPressed, false); }
 
   std::vector<std::string> requests;  // in order, each once
   bool stop = false;                  // Ctrl-C
   bool stopAtWrite = false;
+  bool quitPressed = false;  // q, pressed while the loop was not waiting
+  std::function<void()> everyWait;
 
  private:
   std::deque<Step> script_;
@@ -150,6 +155,15 @@ struct AssignRun {
   cli::AssignReport report;
 };
 
+// A step that pulls the servo on the board out, or plugs it back in, as it is.
+std::function<void()> Plugged(AssignRun*& run, bool present) {
+  return [&run, present] {
+    sim::ServoState servo = run->sim.Servo();
+    servo.present = present;
+    run->sim.SetServo(servo);
+  };
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -159,16 +173,9 @@ TEST(AssignLoopTest, ThreeServosOneAlreadySetOneFailingFirst) {
   auto connect = [&run](sim::ServoState servo) {
     return [&run, servo] { run->sim.SetServo(servo); };
   };
-  auto present = [&run](bool present) {
-    return [&run, present] {
-      sim::ServoState servo = run->sim.Servo();
-      servo.present = present;
-      run->sim.SetServo(servo);
-    };
-  };
   AssignRun r({
       {"connect 1", connect(NewServo(0, 0))},
-      {"disconnect 1", present(false)},
+      {"disconnect 1", Plugged(run, false)},
       {"connect 2", connect(NewServo(2, 2))},  // has its ID and the speed already
       // Swapped for the next at once, whose ROM image will not read back whole.
       {"disconnect 2",
@@ -183,8 +190,8 @@ TEST(AssignLoopTest, ThreeServosOneAlreadySetOneFailingFirst) {
          servo.present = false;
          run->sim.SetServo(servo);
        }},
-      {"connect 3", present(true)},
-      {"disconnect 3", present(false)},
+      {"connect 3", Plugged(run, true)},
+      {"disconnect 3", Plugged(run, false)},
       {"connect 4", {}, true},
   });
   run = &r;
@@ -236,13 +243,7 @@ TEST(AssignLoopTest, ABoardThatMissesOnceIsNotTakenForTheServoGone) {
       {"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }},
       {"disconnect 1", [&run] { run->sim.SetFault(sim::Fault::Silent); }},
       {"disconnect 1", [&run] { run->sim.ClearFaults(); }, false, 1},
-      {"disconnect 1",
-       [&run] {
-         sim::ServoState servo = run->sim.Servo();
-         servo.present = false;
-         run->sim.SetServo(servo);
-       },
-       false, 3},
+      {"disconnect 1", Plugged(run, false), false, 3},
       {"connect 2", {}, true},
   });
   run = &r;
@@ -320,6 +321,121 @@ TEST(AssignLoopTest, ABoardOrPortLostEndsTheRunWithTheServosDoneSoFar) {
   }
 }
 
+// The index among the host's frames of the first that places `command` in the board's command
+// area (0x0300), -1 for none.
+long FirstPlacement(const std::vector<sim::LogEntry>& frames, Bytes command) {
+  Bytes placed{0x00, 0x03, 0x00};
+  placed.insert(placed.end(), command.begin(), command.end());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const Bytes& f = frames[i].frame;
+    if (std::search(f.begin(), f.end(), placed.begin(), placed.end()) != f.end())
+      return static_cast<long>(i);
+  }
+  return -1;
+}
+
+// The ID write reaches every servo at that speed: a servo the run has done must never be in
+// reach of one, whether it was left beside the next, put back, or swapped out without a pause.
+TEST(AssignLoopTest, AServoLeftBesideTheNextIsAskedAwayBeforeAnyWrite) {
+  AssignRun* run = nullptr;
+  sim::ServoState whenAsked;
+  AssignRun r({
+      {"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }},
+      // The next servo is plugged in beside the first: the read sees ID 0 (E1 and E0 collide).
+      {"disconnect 1",
+       [&run] {
+         sim::ServoState first = run->sim.Servo();
+         first.others = {NewServo(0, 0)};
+         run->sim.SetServo(first);
+       }},
+      {"still 1",
+       [&run, &whenAsked] {
+         whenAsked = run->sim.Servo();
+         run->sim.SetServo(NewServo(0, 0));  // the first one taken away at last
+       }},
+      {"disconnect 2", {}, true},
+  });
+  run = &r;
+  const AssignOutcome outcome = r.Run(1, 3, std::nullopt);
+  EXPECT_EQ(r.person.requests,
+            (std::vector<std::string>{"connect 1", "disconnect 1", "still 1", "disconnect 2"}));
+  // Nothing was written while both were on the bus.
+  EXPECT_EQ(whenAsked.id, 1);
+  ASSERT_EQ(whenAsked.others.size(), 1u);
+  EXPECT_EQ(whenAsked.others[0].id, 0);
+  EXPECT_EQ(whenAsked.others[0].rom, sim::DefaultRom(0));
+  EXPECT_EQ(outcome.end, End::Quit);
+  ASSERT_EQ(outcome.servos.size(), 2u);
+  EXPECT_EQ(r.sim.Servo().id, 2);
+  EXPECT_TRUE(Contains(r.out.Text(), "servo 2: ID 0 at 115.2k -> ID 2 at 115.2k\n"))
+      << r.out.Text();
+}
+
+TEST(AssignLoopTest, AServoPutBackIsNeverRenumbered) {
+  AssignRun* run = nullptr;
+  AssignRun r({
+      {"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }},
+      {"disconnect 1", Plugged(run, false)},
+      {"connect 2", Plugged(run, true)},  // the same servo back, ID 1 at 1.25M
+      // Swapped at once for a new servo, with no quiet bus between.
+      {"already 1",
+       [&run] {
+         run->sim.ClearLog();
+         run->sim.SetServo(NewServo(0, 0));
+       }},
+      {"disconnect 2", {}, true},
+  });
+  run = &r;
+  const AssignOutcome outcome = r.Run(1, 3, 2);
+  EXPECT_EQ(r.person.requests, (std::vector<std::string>{"connect 1", "disconnect 1", "connect 2",
+                                                         "already 1", "disconnect 2"}));
+  ASSERT_EQ(outcome.servos.size(), 2u);
+  EXPECT_EQ(outcome.servos[1].oldId, 0);
+  EXPECT_EQ(r.sim.Servo().id, 2);
+  // The servo that had ID 1 was addressed, and found gone, before the new one was written.
+  const auto frames = r.link.HostFrames();
+  const long addressed = FirstPlacement(frames, {0xA1, 0x00});
+  EXPECT_GE(addressed, 0);
+  EXPECT_LT(addressed, FirstPlacement(frames, {0xE2, 0x01, 0x01, 0x01}));
+}
+
+TEST(AssignLoopTest, QPressedWhileAServoIsFoundStopsTheRunBeforeAnyWrite) {
+  AssignRun* run = nullptr;
+  AssignRun r({
+      {"connect 1",
+       [&run] {
+         run->sim.SetServo(NewServo(0, 0));
+         run->person.quitPressed = true;  // during the read that is about to find it
+       }},
+  });
+  run = &r;
+  const AssignOutcome outcome = r.Run(1, 2, 2);
+  EXPECT_EQ(outcome.end, End::Quit);
+  EXPECT_TRUE(outcome.servos.empty());
+  EXPECT_EQ(r.sim.Servo().id, 0);
+  EXPECT_EQ(FirstPlacement(r.link.HostFrames(), {0xE1, 0x01, 0x01, 0x01}), -1);
+}
+
+// Every read and write of the run raises the receive timeout for its slow steps; a board that
+// goes quiet must still be noticed at the pace of a single read, not at that raised timeout.
+TEST(AssignLoopTest, EveryLookStartsWithTheRunsOwnReceiveTimeout) {
+  AssignRun* run = nullptr;
+  AssignRun r({
+      {"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }},
+      {"disconnect 1", Plugged(run, false)},
+      {"connect 2", [&run] { run->sim.SetFault(sim::Fault::Silent); }, false, 1},
+  });
+  run = &r;
+  std::vector<int> timeouts;
+  r.person.everyWait = [&r, &timeouts] { timeouts.push_back(r.link.comm.TimeOutReceive()); };
+  const AssignOutcome outcome = r.Run(1, 3, std::nullopt);
+  EXPECT_EQ(outcome.end, End::Failed);
+  EXPECT_EQ(outcome.reason, "no_board");
+  ASSERT_GE(timeouts.size(), 3u);
+  for (const int timeout : timeouts) EXPECT_EQ(timeout, 500);
+  EXPECT_EQ(r.link.comm.TimeOutReceive(), 500);
+}
+
 TEST(AssignReportTest, SummaryInJapaneseKeepsItsColumnsAligned) {
   Captured out;
   Captured err;
@@ -355,7 +471,8 @@ TEST(AssignReportTest, RequestsFitOnAnEightyColumnLine) {
   for (const auto language : {cli::Language::English, cli::Language::Japanese}) {
     const cli::Messages m(language);
     for (const std::string& request :
-         {m.AssignConnect(31), m.AssignDisconnect(31), m.AssignReconnect(31)}) {
+         {m.AssignConnect(31), m.AssignDisconnect(31), m.AssignReconnect(31),
+          m.AssignAlreadyDone(31), m.AssignStillThere(31)}) {
       EXPECT_LE(cli::DisplayWidth(request) + 2, 80u) << request;
     }
   }
@@ -389,6 +506,7 @@ TEST(AssignArgsTest, TakesItsRangeAndRefusesWhatDoesNotFit) {
 const std::vector<std::pair<std::string, std::string>> kEnglish = {
     {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "C.UTF-8"}};
 
+// q is already there when the first servo is found: the run stops before it writes anything.
 TEST(AssignExecutableTest, QOnStandardInputEndsTheRunWithItsSummary) {
   sim::SimOptions options;
   options.servoId = 0;
@@ -400,15 +518,9 @@ TEST(AssignExecutableTest, QOnStandardInputEndsTheRunWithItsSummary) {
                                       "5", "--to", "6", "--speed", "625k", "--json"},
                                      run);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, R"({"ok": true, "servo": 1, "result": "assigned", "old_id": 0, )"
-                   R"("old_speed": "115.2k", "id": 5, "speed": "625k"})"
-                   "\n"
-                   R"({"ok": true, "ended": "quit", "servos": [{"ok": true, "servo": 1, )"
-                   R"("result": "assigned", "old_id": 0, "old_speed": "115.2k", "id": 5, )"
-                   R"("speed": "625k"}], "not_given": [6]})"
+  EXPECT_EQ(r.out, R"({"ok": true, "ended": "quit", "servos": [], "not_given": [5, 6]})"
                    "\n");
-  EXPECT_TRUE(Contains(r.err, "Disconnect the servo now at ID 5 (q: stop)\n")) << r.err;
-  EXPECT_EQ(sim.Servo().id, 5);
+  EXPECT_EQ(sim.Servo().id, 0);
 }
 
 TEST(AssignExecutableTest, CtrlCDuringAWriteEndsTheRunOnceItHasEnded) {
