@@ -262,14 +262,24 @@ class Runner {
     const int position = *o_.position;
     // What became of the last position sent; nothing when none went out.
     std::optional<OperationResult> moved;
+    bool searched = false;  // every bus speed was tried
     if (comm.IsOpen() && o_.speedIndex) {
       // The board's bus speed is set first, to the speed given and, if the servo is not there,
-      // to each other speed in turn.
-      for (const int speed : SpeedSearchOrder(ops.KnownSpeed())) {
+      // to each other speed in turn. A search that finds no servo puts back the speed the board
+      // had, so that the servo that worked before still does.
+      Bytes before;
+      const bool known = ops.Board().MemRead(before, board::kBusSpeedAddress, 1);
+      const std::vector<int> order = SpeedSearchOrder(ops.KnownSpeed());
+      for (const int speed : order) {
         moved.reset();
         if (!ops.Commands().SetBusSpeed(speed)) break;
         moved = ops.MovePosition(*o_.id, position);
         if (moved && moved->ok()) break;
+        searched = speed == order.back();
+      }
+      if (known && !(moved && moved->ok())) {
+        Bytes speed{before[2]};
+        ops.Board().MemWrite(speed, board::kBusSpeedAddress);
       }
     } else if (comm.IsOpen()) {
       moved = ops.MovePosition(*o_.id, position);
@@ -278,6 +288,8 @@ class Runner {
     if (!moved || !moved->ok()) {
       // A board that would not take the bus speed never got the position command at all.
       const Failure why = moved ? MoveFailure(*moved) : Failure::MoveNotAnswered;
+      if (why == Failure::MoveServoSilent && searched)
+        return Fail(kExitFailed, ReasonKey(why), msgs_.MoveServoSilentAtEverySpeed());
       return Fail(kExitFailed, ReasonKey(why), msgs_.OperationFailed(why, ""));
     }
     return Succeed("", JsonObject().Add("ok", true).Add("position", position));

@@ -268,6 +268,14 @@ std::string Messages::OperationFailed(Failure failure, const std::string& lastSt
   return text;
 }
 
+std::string Messages::MoveServoSilentAtEverySpeed() const {
+  return ja() ? "ボードは位置コマンドを送りましたが、どのバス速度 (115.2k, 625k, 1.25M) "
+                "でもそのIDのサーボが"
+                "応答しません。read でサーボのIDを確認してください。"
+              : "the board sent the position command, but no servo with that ID answered at any "
+                "bus speed (115.2k, 625k, 1.25M). Run read to find the servo's ID.";
+}
+
 std::string Messages::VerifyMismatch(int expectedId, const std::string& expectedSpeed, int foundId,
                                      const std::string& foundSpeed) const {
   const std::string expected = "ID " + std::to_string(expectedId) + " " + expectedSpeed;

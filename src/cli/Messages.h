@@ -60,6 +60,8 @@ class Messages {
   std::string PortsNotPermitted() const;
   // lastStep: the step report the operation stopped at ("" when unknown).
   std::string OperationFailed(Failure failure, const std::string& lastStep) const;
+  // A move with --speed: the board sent it at every bus speed, and no servo answered.
+  std::string MoveServoSilentAtEverySpeed() const;
   std::string VerifyMismatch(int expectedId, const std::string& expectedSpeed, int foundId,
                              const std::string& foundSpeed) const;
   // The serial component raised while the operation ran (a refused rate or timeout).

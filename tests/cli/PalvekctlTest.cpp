@@ -380,12 +380,33 @@ TEST(PalvekctlTest, APortThatGoesAwayIsALineErrorWheneverItGoes) {
   }
 }
 
-TEST(PalvekctlTest, AMoveToAnIdNotOnTheBusBlamesTheServoNotTheBoard) {
-  SimHost sim(Servo(3, 0));
-  ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}).status, 0);
-  auto r = Ctl({"move", "--port", sim.SlavePath(), "--id", "9", "8000"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.err, "no servo with that ID answered")) << r.err;
+// A move to an ID that is not on the bus blames the servo, not the board, and leaves the
+// board's bus speed as it was, so that the servo that worked before still does. With --speed,
+// every speed was tried and the message says so.
+TEST(PalvekctlTest, AMoveToAnIdNotOnTheBusBlamesTheServoAndLeavesTheBusSpeed) {
+  struct Case {
+    std::vector<std::string> speed;
+    const char* says;
+    bool advisesSpeed;
+  };
+  const Case cases[] = {
+      {{}, "no servo with that ID answered at the board's present bus speed", true},
+      {{"--speed", "625k"}, "no servo with that ID answered at any bus speed", false},
+  };
+  for (const Case& c : cases) {
+    SimHost sim(Servo(5, 1));
+    ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}).status, 0);
+    const std::uint8_t busSpeed = sim.Memory(0x0001);
+    std::vector<std::string> args{"move", "--port", sim.SlavePath(), "--id", "6", "9000"};
+    args.insert(args.end(), c.speed.begin(), c.speed.end());
+    auto r = Ctl(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+    EXPECT_EQ(Contains(r.err, "give --speed"), c.advisesSpeed) << r.err;
+    EXPECT_EQ(sim.Memory(0x0001), busSpeed);
+    EXPECT_EQ(Ctl({"move", "--port", sim.SlavePath(), "--id", "5", "8000"}).status, 0);
+    EXPECT_EQ(sim.Servo().position, 8000);
+  }
 }
 
 TEST(PalvekctlTest, ASymlinkLoopIsNamedAsOne) {
