@@ -5,6 +5,7 @@
 #include "board/ReceiveTimeout.h"
 #include "cli/CliRun.h"
 #include "cli/Failures.h"
+#include "cli/LineLoss.h"
 #include "servo/ServoAddress.h"
 #include "servo/SpeedTable.h"
 
@@ -66,7 +67,9 @@ AssignOutcome AssignLoop::Run(const AssignSettings& settings) {
   } catch (const std::exception& e) {
     // The sequences catch the serial component's errors themselves; this is the last guard,
     // so that the summary still tells which servos were done.
-    EndWithFailure(kExitPortError, "line_error", msgs_.LineError(e.what()));
+    OperationResult failed;
+    failed.error = e.what();
+    LineFailed(failed);
   }
   if (!ended_) End(AssignOutcome::End::Done);
   for (int n = id; n <= settings.to; ++n) outcome_.notGiven.push_back(n);
@@ -257,7 +260,7 @@ void AssignLoop::EndWithFailure(int status, const std::string& reason, const std
 }
 
 void AssignLoop::LineFailed(const OperationResult& r) {
-  if (r.lineLost) {
+  if (r.lineLost || DeviceGone(ops_.Board().Comm())) {
     EndWithFailure(kExitPortError, FailureReason(Failure::LineLost),
                    msgs_.OperationFailed(Failure::LineLost, r.step));
   } else {

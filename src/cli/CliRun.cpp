@@ -11,6 +11,7 @@
 #include "cli/Failures.h"
 #include "cli/InterruptDeferral.h"
 #include "cli/Json.h"
+#include "cli/LineLoss.h"
 #include "cli/PortDiagnosis.h"
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
@@ -145,6 +146,7 @@ class Runner {
     const auto target = PortTargetForItem(o_.port);  // checked while parsing
     PlainUiThread ui;
     TCommX comm(ui);
+    comm_ = &comm;
     comm.SetLanguage(env_.language == Language::Japanese ? clJapanese : clEnglish);
     ConfigureBoardLine(comm);
     if (target->devicePath.empty()) {
@@ -186,9 +188,10 @@ class Runner {
       }
     } catch (const std::exception& e) {
       // The sequences catch the serial component's errors themselves; this is the last guard.
-      status = Fail(kExitPortError, "line_error", msgs_.LineError(e.what()));
+      status = SerialFailed(e.what(), "");
     }
     comm.Close();
+    comm_ = nullptr;
     return status;
   }
 
@@ -196,7 +199,7 @@ class Runner {
   // inside an operation's waits, so none is ever refused.
   int OperationFailed(const OperationResult& r) {
     if (r.lineLost) return LineLost(r.step);
-    if (!r.error.empty()) return Fail(kExitPortError, "line_error", msgs_.LineError(r.error));
+    if (!r.error.empty()) return SerialFailed(r.error, r.step);
     const Failure f = ReadOrWriteFailure(r);
     return Fail(kExitFailed, ReasonKey(f), msgs_.OperationFailed(f, r.step));
   }
@@ -205,6 +208,13 @@ class Runner {
   int LineLost(const std::string& step) {
     return Fail(kExitPortError, ReasonKey(Failure::LineLost),
                 msgs_.OperationFailed(Failure::LineLost, step));
+  }
+
+  // The serial component raised: a port whose device went away at that moment is lost, in the
+  // same words whatever it was doing then.
+  int SerialFailed(const std::string& error, const std::string& step) {
+    if (comm_ != nullptr && DeviceGone(*comm_)) return LineLost(step);
+    return Fail(kExitPortError, "line_error", msgs_.LineError(error));
   }
 
   int Read(ServoOperations& ops) {
@@ -241,9 +251,7 @@ class Runner {
     if (!o_.verify || deferral.Requested()) return Written(id, speed, false);
     const OperationResult check = ops.RunRead();
     if (check.lineLost) return LineLost(check.step);
-    if (!check.ok() && !check.error.empty()) {
-      return Fail(kExitPortError, "line_error", msgs_.LineError(check.error));
-    }
+    if (!check.ok() && !check.error.empty()) return SerialFailed(check.error, check.step);
     if (!check.ok() || check.id != id || check.speedIndex != speedIndex) {
       return Fail(kExitFailed, ReasonKey(Failure::VerifyMismatch),
                   msgs_.VerifyMismatch(id, speed, check.id, SpeedName(check.speedIndex)));
@@ -299,6 +307,7 @@ class Runner {
   const CliOptions& o_;
   Messages msgs_;
   Console console_;
+  TCommX* comm_ = nullptr;  // the port while one is open
 };
 
 }  // namespace

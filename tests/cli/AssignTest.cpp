@@ -287,10 +287,15 @@ TEST(AssignLoopTest, ABoardOrPortLostEndsTheRunWithTheServosDoneSoFar) {
     std::function<void(sim::SimHost&)> lose;
     int status;
     const char* reason;
+    const char* says;
   };
+  // The port goes between two reads: the next one fails as it sets the line rate, and must be
+  // told as the same loss as a read that could not be made.
   const Case cases[] = {
-      {"board silent", [](sim::SimHost& s) { s.SetFault(sim::Fault::Silent); }, 1, "no_board"},
-      {"port gone", [](sim::SimHost& s) { s.Vanish(); }, 3, "line_error"},
+      {"board silent", [](sim::SimHost& s) { s.SetFault(sim::Fault::Silent); }, 1, "no_board",
+       "no board answered"},
+      {"port gone", [](sim::SimHost& s) { s.Vanish(); }, 3, "line_error",
+       "the port went away while in use"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,6 +311,7 @@ TEST(AssignLoopTest, ABoardOrPortLostEndsTheRunWithTheServosDoneSoFar) {
     EXPECT_EQ(outcome.end, End::Failed);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.reason, c.reason);
+    EXPECT_TRUE(Contains(outcome.message, c.says)) << outcome.message;
     // JSON lines: the servo as it was done, then the summary with the failure.
     const std::string out = r.out.Text();
     EXPECT_TRUE(Contains(out, R"({"ok": true, "servo": 1, "result": "already_set", "old_id": 7, )"
