@@ -13,6 +13,7 @@
 
 #include "sim/SimHost.h"
 #include "tests/cli/ProcessRunner.h"
+#include "tests/support/OtherPrograms.h"
 
 namespace palvek::test {
 namespace {
@@ -407,6 +408,21 @@ TEST(PalvekctlTest, AMoveToAnIdNotOnTheBusBlamesTheServoAndLeavesTheBusSpeed) {
     EXPECT_EQ(Ctl({"move", "--port", sim.SlavePath(), "--id", "5", "8000"}).status, 0);
     EXPECT_EQ(sim.Servo().position, 8000);
   }
+}
+
+// Another program names itself as it likes: its terminal escapes reach neither the terminal nor
+// the JSON raw.
+TEST(PalvekctlTest, AHoldersControlCharactersAreShownEscaped) {
+  SimHost sim(Servo(5, 0));
+  const pid_t holder = ForkHolding(sim.SlavePath(), O_RDWR, false, "evil\x1b[2J");
+  ASSERT_GT(holder, 0);
+  auto r = Ctl({"read", "--json", "--port", sim.SlavePath()});
+  KillNow(holder);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(Contains(r.err, "(evil\\x1b[2J (pid ")) << r.err;
+  EXPECT_TRUE(Contains(r.out, "(evil\\\\x1b[2J (pid ")) << r.out;  // the backslash, in JSON
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.find("\\u001b"), std::string::npos);
 }
 
 TEST(PalvekctlTest, ASymlinkLoopIsNamedAsOne) {
