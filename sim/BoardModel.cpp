@@ -1,6 +1,7 @@
 #include "sim/BoardModel.h"
 
 #include "sim/Frames.h"
+#include "sim/OpenBytes.h"
 #include "sim/ServoModel.h"
 
 namespace palvek::sim {
@@ -53,7 +54,7 @@ std::uint8_t BoardModel::Peek(int address) const {
 }
 
 BoardResult BoardModel::Execute(const Bytes& frame, ServoState& servo, FaultTable& faults,
-                                const BoardTiming& timing) {
+                                const BoardTiming& timing, OpenBytes* openBytes) {
   const int command = CommandOf(frame);
   if (command < 0) return {};  // unknown commands are ignored, as a board would
   const Bytes payload(frame.begin() + 1, frame.end() - 1);
@@ -69,11 +70,13 @@ BoardResult BoardModel::Execute(const Bytes& frame, ServoState& servo, FaultTabl
   } else if (command == kMemRead) {
     result = MemoryRead(payload);
   } else {
-    result = ServoSend(payload, servo, faults, timing);
+    result = ServoSend(payload, servo, faults, timing, openBytes);
     if (f.blindAcknowledge) result.frame = Reply(kServoSend, {kAck});
   }
   if (!result.reply) return result;
 
+  // Before the faults, which then spoil a varied reply as they would a plain one.
+  if (openBytes != nullptr) openBytes->VaryReply(command, result.frame);
   if (f.wrongChecksum) ++result.frame.back();
   if (f.shortByOne) result.frame.pop_back();
   if (f.extraBytes) {
@@ -112,7 +115,7 @@ BoardResult BoardModel::MemoryRead(const Bytes& p) {
 }
 
 BoardResult BoardModel::ServoSend(const Bytes& p, ServoState& servo, FaultTable& faults,
-                                  const BoardTiming& timing) {
+                                  const BoardTiming& timing, OpenBytes* openBytes) {
   // 0E 00 count srcLo srcHi dstLo dstHi
   if (p.size() != 7 || p[1] != 0x00) return {};
   const int count = p[2];
@@ -124,7 +127,8 @@ BoardResult BoardModel::ServoSend(const Bytes& p, ServoState& servo, FaultTable&
   const int busSpeed = SpeedIndexOfBusByte(Peek(kBusSpeedAddress));
   const ServoConditions conditions =
       faults.TakeServo(ClassifyServoCommand(command) == ServoCommand::RomRead);
-  const ServoAnswer answer = ServoHear(servo, command, busSpeed, conditions);
+  ServoAnswer answer = ServoHear(servo, command, busSpeed, conditions);
+  if (openBytes != nullptr) openBytes->VaryServoAnswer(answer.command, answer.bytes);
   for (std::size_t i = 0; i < answer.bytes.size(); ++i)
     At(destination + static_cast<int>(i)) = answer.bytes[i];
 

@@ -12,6 +12,8 @@
 
 namespace palvek::sim {
 
+class OpenBytes;
+
 inline constexpr int kMemWrite = 0x02;
 inline constexpr int kMemRead = 0x20;
 inline constexpr int kServoSend = 0x0E;
@@ -49,15 +51,16 @@ class BoardModel {
   void SetRate(int rate) { rate_ = rate; }
   std::uint8_t Peek(int address) const;
 
-  // Acts on one well-formed frame received at the board's rate.
+  // Acts on one well-formed frame received at the board's rate. With `openBytes` the reply's
+  // undocumented bytes, and the servo's, vary (the conformance mode); without, they are plain.
   BoardResult Execute(const Bytes& frame, ServoState& servo, FaultTable& faults,
-                      const BoardTiming& timing);
+                      const BoardTiming& timing, OpenBytes* openBytes = nullptr);
 
  private:
   BoardResult MemoryWrite(const Bytes& payload);
   BoardResult MemoryRead(const Bytes& payload);
   BoardResult ServoSend(const Bytes& payload, ServoState& servo, FaultTable& faults,
-                        const BoardTiming& timing);
+                        const BoardTiming& timing, OpenBytes* openBytes);
   std::uint8_t& At(int address);
 
   int rate_;

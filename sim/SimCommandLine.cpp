@@ -1,7 +1,9 @@
 #include "sim/SimCommandLine.h"
 
 #include <charconv>
+#include <random>
 #include <sstream>
+#include <string_view>
 
 #include "sim/ServoModel.h"
 
@@ -17,6 +19,14 @@ bool ToInt(const std::string& text, long low, long high, int& out) {
   if (text.empty() || ec != std::errc() || ptr != end || value < low || value > high) return false;
   out = static_cast<int>(value);
   return true;
+}
+
+constexpr std::string_view kVaryFlag = "--vary-undocumented";
+
+bool ToSeed(std::string_view text, std::uint32_t& out) {
+  const auto end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return !text.empty() && ec == std::errc() && ptr == end;
 }
 
 // The speed index of a speed's name, or -1.
@@ -64,6 +74,17 @@ std::optional<SimCommandLine> ParseSimCommandLine(const std::vector<std::string>
       }
     } else if (arg == "--absent") {
       line.options.servoPresent = false;
+    } else if (arg == kVaryFlag) {
+      // A seed of its own for every run that names none; it is printed, so it can be replayed.
+      line.options.varyUndocumentedSeed = std::random_device{}();
+    } else if (arg.rfind(std::string(kVaryFlag) + "=", 0) == 0) {
+      std::uint32_t seed = 0;
+      if (!ToSeed(std::string_view(arg).substr(kVaryFlag.size() + 1), seed)) {
+        error = std::string(kVaryFlag) + " wants a seed from 0 to 4294967295, not \"" +
+                arg.substr(kVaryFlag.size() + 1) + "\"";
+        return std::nullopt;
+      }
+      line.options.varyUndocumentedSeed = seed;
     } else if (arg == "--realistic") {
       line.options.realistic = true;
     } else if (arg == "--verbose") {

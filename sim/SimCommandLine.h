@@ -18,7 +18,10 @@ struct SimCommandLine {
 
 inline constexpr const char* kSimUsage =
     "usage: palvek-sim [--rate R] [--id N] [--speed 115.2k|625k|1.25M] [--absent]\n"
-    "                  [--link PATH] [--realistic] [--verbose]\n";
+    "                  [--link PATH] [--realistic] [--vary-undocumented[=SEED]] [--verbose]\n"
+    "  --vary-undocumented[=SEED]  conformance mode: every reply byte the board's and the\n"
+    "                  servo's documentation leave open takes a new value each reply, drawn from\n"
+    "                  SEED (0-4294967295; a random one when left out, printed at the start)\n";
 
 inline constexpr const char* kSimCommandHelp =
     "commands on standard input, one a line, while it runs:\n"

@@ -19,6 +19,7 @@
 #include "sim/BoardModel.h"
 #include "sim/FaultTable.h"
 #include "sim/Frames.h"
+#include "sim/OpenBytes.h"
 #include "sim/Pty.h"
 
 namespace palvek::sim {
@@ -59,6 +60,7 @@ struct SimHost::Impl {
     servo.speedIndex = options.servoSpeedIndex;
     servo.rom = DefaultRom(options.servoSpeedIndex);
     servo.present = options.servoPresent;
+    if (options.varyUndocumentedSeed) openBytes.emplace(*options.varyUndocumentedSeed);
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0)
       throw std::runtime_error(std::string("simulator: cannot make an event: ") +
@@ -84,6 +86,7 @@ struct SimHost::Impl {
   FaultTable faults;
   std::vector<LogEntry> log;
   std::string slavePath;
+  std::optional<OpenBytes> openBytes;  // the conformance mode's generator; kept over Reappear
   const BoardTiming timing;
 
   // Serialises Vanish, Reappear and destruction; guards `pty` and `server` on the API side.
@@ -173,7 +176,8 @@ bool SimHost::Impl::Handle(std::vector<ParsedChunk> chunks) {
       std::lock_guard lock(mu);
       boardRate = board.Rate();
       if (!chunk.discarded && chunk.lineRate == boardRate)
-        result = board.Execute(chunk.bytes, servo, faults, timing);
+        result =
+            board.Execute(chunk.bytes, servo, faults, timing, openBytes ? &*openBytes : nullptr);
     }
     Record({true, chunk.lineRate, std::move(chunk.bytes), chunk.discarded});
     if (result.vanish) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ struct SimOptions {
   bool realistic = false;  // pace bytes at the line rate and delay servo answers
   std::string linkPath;    // when set, a symlink to the slave path kept there
   int lateReplyMs = 600;   // how late a LateReply fault answers
+  // The conformance mode: when set, every reply byte the documentation leaves open varies,
+  // drawn from this seed (see OpenBytes.h). The same seed and the same frames give the same
+  // replies.
+  std::optional<std::uint32_t> varyUndocumentedSeed;
   // Called on the server thread for every log entry as it is made (e.g. to print it).
   std::function<void(const LogEntry&)> onFrame;
 };

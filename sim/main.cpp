@@ -111,6 +111,11 @@ int main(int argc, char** argv) {
     {
       std::lock_guard lock(printing);
       std::cout << host.SlavePath() << std::endl;
+      if (options.varyUndocumentedSeed)
+        std::cerr << "palvek-sim: undocumented reply bytes vary, seed "
+                  << *options.varyUndocumentedSeed
+                  << " (the same replies again: --vary-undocumented="
+                  << *options.varyUndocumentedSeed << ")" << std::endl;
     }
     Serve(host, stopFd, printing);
   } catch (const std::exception& e) {

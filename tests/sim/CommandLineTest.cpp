@@ -15,9 +15,10 @@ namespace {
 
 TEST(SimCommandLine, AcceptsEveryOption) {
   std::string error;
-  auto line = ParseSimCommandLine({"--rate", "625000", "--id", "31", "--speed", "1.25M", "--absent",
-                                   "--link", "/tmp/x", "--realistic", "--verbose"},
-                                  error);
+  auto line = ParseSimCommandLine(
+      {"--rate", "625000", "--id", "31", "--speed", "1.25M", "--absent", "--link", "/tmp/x",
+       "--realistic", "--vary-undocumented=4294967295", "--verbose"},
+      error);
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->options.boardRate, 625000);
   EXPECT_EQ(line->options.servoId, 31);
@@ -25,7 +26,15 @@ TEST(SimCommandLine, AcceptsEveryOption) {
   EXPECT_FALSE(line->options.servoPresent);
   EXPECT_EQ(line->options.linkPath, "/tmp/x");
   EXPECT_TRUE(line->options.realistic);
+  EXPECT_EQ(line->options.varyUndocumentedSeed, 4294967295u);
   EXPECT_TRUE(line->verbose);
+
+  line = ParseSimCommandLine({"--vary-undocumented"}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_TRUE(line->options.varyUndocumentedSeed) << "a seed of its own";
+  line = ParseSimCommandLine({}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_FALSE(line->options.varyUndocumentedSeed) << "plain unless asked";
 }
 
 TEST(SimCommandLine, RefusesBadArguments) {
@@ -37,6 +46,10 @@ TEST(SimCommandLine, RefusesBadArguments) {
                                                                 {"--id", "-1"},
                                                                 {"--speed", "2M"},
                                                                 {"--link", ""},
+                                                                {"--vary-undocumented="},
+                                                                {"--vary-undocumented=-1"},
+                                                                {"--vary-undocumented=4294967296"},
+                                                                {"--vary-undocumented=7x"},
                                                                 {"--bogus"}}) {
     std::string error;
     EXPECT_FALSE(ParseSimCommandLine(args, error)) << args[0];

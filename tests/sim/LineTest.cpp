@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "LineClient.h"
@@ -166,6 +167,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"ExtraBytes", Fault::ExtraBytes, {5, 0x20, 0, 0, 0x25, 0x5A, 0xA5}},
                       FaultCase{"NonAcknowledge", Fault::NonAcknowledge, {0x04, 0x20, 0x15, 0x39}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The host hands its seed to the board: the replies on the line vary where they may, and the log
+// holds them as they went out.
+TEST_F(Line, TheConformanceModeReachesTheLine) {
+  SimOptions options;
+  options.varyUndocumentedSeed = 3;
+  Start(options);
+  std::set<Bytes> heads;
+  for (int i = 0; i < 40; ++i) {
+    const Bytes reply = client->Transact(kProbe, 5);
+    ASSERT_EQ(reply.size(), 5u);
+    EXPECT_EQ(Bytes(reply.begin() + 2, reply.end()), (Bytes{0x00, 0x00, Checksum(reply, 4)}));
+    heads.insert({reply[0], reply[1]});
+    const auto log = host->Log();
+    EXPECT_EQ(log.back().frame, reply);
+  }
+  EXPECT_GT(heads.size(), 20u);
+}
 
 TEST_F(Line, FaultsHitOnlyTheirCommand) {
   host->SetFault(Fault::Silent, 0x0E);
