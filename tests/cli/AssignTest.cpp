@@ -19,6 +19,7 @@
 #include "cli/CliSinks.h"
 #include "sim/SimHost.h"
 #include "tests/cli/ProcessRunner.h"
+#include "tests/support/Conformance.h"
 #include "tests/support/SimLink.h"
 
 namespace palvek::test {
@@ -516,7 +517,7 @@ const std::vector<std::pair<std::string, std::string>> kEnglish = {
 TEST(AssignExecutableTest, QOnStandardInputEndsTheRunWithItsSummary) {
   sim::SimOptions options;
   options.servoId = 0;
-  sim::SimHost sim(options);
+  TestSimHost sim(options);
   ProcessOptions run;
   run.env = kEnglish;
   run.input = "q";
@@ -544,7 +545,7 @@ TEST(AssignExecutableTest, CtrlCDuringAWriteEndsTheRunOnceItHasEnded) {
     while (child.load() == 0) std::this_thread::yield();
     ::kill(child.load(), SIGINT);
   };
-  sim::SimHost sim(options);
+  TestSimHost sim(options);
   ProcessOptions run;
   run.env = kEnglish;
   run.started = [&](int pid) { child = pid; };

@@ -13,6 +13,7 @@
 
 #include "sim/SimHost.h"
 #include "tests/cli/ProcessRunner.h"
+#include "tests/support/Conformance.h"
 #include "tests/support/OtherPrograms.h"
 
 namespace palvek::test {
@@ -70,7 +71,7 @@ TEST(PalvekctlTest, ReadFindsTheServoAtEachSpeed) {
       {17, 2, "ID 17 1.25M\n", R"({"id": 17, "ok": true, "speed": "1.25M", "speed_index": 2})"},
   };
   for (const Case& c : cases) {
-    SimHost sim(Servo(c.id, c.speedIndex));
+    TestSimHost sim(Servo(c.id, c.speedIndex));
     auto text = Ctl({"read", "--port", sim.SlavePath()});
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out, c.text);
@@ -81,7 +82,7 @@ TEST(PalvekctlTest, ReadFindsTheServoAtEachSpeed) {
 }
 
 TEST(PalvekctlTest, WriteThenReadBackTheNewIdAndSpeed) {
-  SimHost sim(Servo(0, 0));
+  TestSimHost sim(Servo(0, 0));
   auto write = Ctl({"write", "--port", sim.SlavePath(), "--id", "12", "--speed", "1.25M"});
   EXPECT_EQ(write.status, 0) << write.err;
   EXPECT_EQ(write.out, "ID 12 1.25M written\n");
@@ -102,7 +103,7 @@ TEST(PalvekctlTest, CtrlCDuringAWriteStopsOnlyOnceTheWriteHasEnded) {
     while (child.load() == 0) std::this_thread::yield();
     ::kill(child.load(), SIGINT);
   };
-  SimHost sim(options);
+  TestSimHost sim(options);
   ProcessOptions run;
   run.started = [&](int pid) { child = pid; };
   auto r = Ctl({"write", "--port", sim.SlavePath(), "--id", "12", "--speed", "1.25M"}, run);
@@ -131,7 +132,7 @@ TEST(PalvekctlTest, CtrlCDuringTheCheckReadStillTellsTheOutcome) {
     while (child.load() == 0) std::this_thread::yield();
     ::kill(child.load(), SIGINT);
   };
-  SimHost sim(options);
+  TestSimHost sim(options);
   ProcessOptions run;
   run.started = [&](int pid) { child = pid; };
   auto r = Ctl({"write", "--verify", "--json", "--port", sim.SlavePath(), "--id", "12", "--speed",
@@ -160,7 +161,7 @@ TEST(PalvekctlTest, AWriteEndsWhateverBecomesOfItsOutput) {
                         {"started without stderr", stderrClosed},
                         {"started without any standard stream", allClosed}};
   for (const Case& c : cases) {
-    SimHost sim(Servo(0, 0));
+    TestSimHost sim(Servo(0, 0));
     auto r = Ctl({"write", "--monitor", "--verify", "--port", sim.SlavePath(), "--id", "12",
                   "--speed", "1.25M"},
                  c.run);
@@ -173,7 +174,7 @@ TEST(PalvekctlTest, AWriteEndsWhateverBecomesOfItsOutput) {
 }
 
 TEST(PalvekctlTest, WriteVerifyReadsTheServoAgain) {
-  SimHost sim(Servo(7, 2));
+  TestSimHost sim(Servo(7, 2));
   sim.ClearLog();
   auto r = Ctl(
       {"write", "--verify", "--json", "--port", sim.SlavePath(), "--id", "31", "--speed", "625k"});
@@ -198,7 +199,7 @@ std::vector<int> BusSpeedsSet(const SimHost& sim) {
 }
 
 TEST(PalvekctlTest, ASpeedHintIsTriedFirstAndAWrongOneCostsOneMiss) {
-  SimHost sim(Servo(6, 2));
+  TestSimHost sim(Servo(6, 2));
   auto hinted = Ctl({"read", "--port", sim.SlavePath(), "--speed", "1.25M"});
   EXPECT_EQ(hinted.out, "ID 6 1.25M\n") << hinted.err;
   EXPECT_EQ(BusSpeedsSet(sim), (std::vector<int>{0x40}));
@@ -217,7 +218,7 @@ TEST(PalvekctlTest, ASpeedHintIsTriedFirstAndAWrongOneCostsOneMiss) {
 
 TEST(PalvekctlTest, MoveSendsOnePositionLimitedToTheRange) {
   // A read leaves the board started and at the servo's bus speed, as the desktop program's does.
-  SimHost sim(Servo(3, 2));
+  TestSimHost sim(Servo(3, 2));
   ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}).status, 0);
   auto r = Ctl({"move", "--port", sim.SlavePath(), "--id", "3", "9000"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -310,7 +311,7 @@ TEST(PalvekctlTest, ExitStatusNamesTheKindOfFailure) {
        "read first"},
   };
   for (const Case& c : cases) {
-    SimHost sim(c.sim);
+    TestSimHost sim(c.sim);
     if (c.silentBoard) sim.SetFault(sim::Fault::Silent);
     std::optional<PortHolder> holder;
     if (c.holdPort) holder.emplace(sim.SlavePath());
@@ -337,7 +338,7 @@ TEST(PalvekctlTest, ExitStatusNamesTheKindOfFailure) {
 // fix. Root may open anything, so as root palvekctl runs as nobody, from a copy nobody can reach.
 TEST(PalvekctlTest, PortWithoutPermissionNamesTheGroupToJoin) {
   namespace fs = std::filesystem;
-  SimHost sim(Servo(4, 1));
+  TestSimHost sim(Servo(4, 1));
   std::vector<std::string> command = {PALVEKCTL_PATH};
   fs::path copyDir;
   if (::geteuid() == 0) {
@@ -373,7 +374,7 @@ TEST(PalvekctlTest, APortThatGoesAwayIsALineErrorWheneverItGoes) {
   // The board vanishes as one command's frame arrives, as an unplugged adapter would.
   const int commands[] = {0x20 /* the first probe */, 0x0E /* the servo asked, mid-read */};
   for (const int command : commands) {
-    SimHost sim(Servo(5, 0));
+    TestSimHost sim(Servo(5, 0));
     sim.SetFault(sim::Fault::Vanish, command, 1);
     auto r = Ctl({"read", "--json", "--port", sim.SlavePath()});
     EXPECT_EQ(r.status, 3) << command << r.err;
@@ -395,7 +396,7 @@ TEST(PalvekctlTest, AMoveToAnIdNotOnTheBusBlamesTheServoAndLeavesTheBusSpeed) {
       {{"--speed", "625k"}, "no servo with that ID answered at any bus speed", false},
   };
   for (const Case& c : cases) {
-    SimHost sim(Servo(5, 1));
+    TestSimHost sim(Servo(5, 1));
     ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}).status, 0);
     const std::uint8_t busSpeed = sim.Memory(0x0001);
     std::vector<std::string> args{"move", "--port", sim.SlavePath(), "--id", "6", "9000"};
@@ -450,7 +451,7 @@ TEST(PalvekctlTest, HelpAndVersionSucceed) {
 }
 
 TEST(PalvekctlTest, ProgressLineOnlyOnATerminal) {
-  SimHost sim(Servo(4, 1));
+  TestSimHost sim(Servo(4, 1));
   ProcessOptions terminal;
   terminal.stderrTerminal = true;
   auto shown = Ctl({"read", "--port", sim.SlavePath()}, terminal);
@@ -464,7 +465,7 @@ TEST(PalvekctlTest, ProgressLineOnlyOnATerminal) {
 }
 
 TEST(PalvekctlTest, MonitorLinesGoToStderrOnly) {
-  SimHost sim(Servo(4, 0));
+  TestSimHost sim(Servo(4, 0));
   auto r = Ctl({"read", "--monitor", "--json", "--port", sim.SlavePath()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Json(r.out), R"({"id": 4, "ok": true, "speed": "115.2k", "speed_index": 0})");
@@ -476,7 +477,7 @@ TEST(PalvekctlTest, MonitorLinesGoToStderrOnly) {
 TEST(PalvekctlTest, MessagesFollowTheLocale) {
   SimOptions noServo;
   noServo.servoPresent = false;
-  SimHost sim(noServo);
+  TestSimHost sim(noServo);
   ProcessOptions japanese;
   japanese.env = {{"LANG", "ja_JP.UTF-8"}};
   auto ja = Ctl({"read", "--port", sim.SlavePath()}, japanese);
