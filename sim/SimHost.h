@@ -22,7 +22,8 @@ enum class Fault {
   ShortByOne,       // the reply lacks its last byte
   ExtraBytes,       // two stray bytes follow the reply
   LateReply,        // the reply comes after the program's 500 ms receive timeout
-  NonAcknowledge,   // the board answers 0x15 instead of acknowledging
+  NonAcknowledge,   // not carried out; 0x15 where the acknowledge goes (varied too
+                    // in the conformance mode, but never 0x06 for a send)
   ServoAbsent,      // the servo does not answer on the bus
   ServoOtherSpeed,  // the servo listens at another bus speed than its own
   PartialRom,       // the servo stops half-way through a ROM read answer
