@@ -70,7 +70,7 @@ struct Twins {
     Exchange(Send(static_cast<int>(command.size())));
   }
 
-  // What a start-up, a search with one miss, a write of the same ID and speed and a move send.
+  // The frames of a start-up, a search with one miss, a write of the same ID and speed, a move.
   void Round() {
     const auto [plainProbe, variedProbe] = Fetch(0x0000, 2);
     EXPECT_EQ(variedProbe, plainProbe) << "a memory read's data bytes are documented";
