@@ -4,8 +4,8 @@
 
 #include "board/ReceiveTimeout.h"
 #include "cli/CliRun.h"
-#include "cli/Failures.h"
 #include "cli/LineLoss.h"
+#include "servo/Failures.h"
 #include "servo/ServoAddress.h"
 #include "servo/SpeedTable.h"
 

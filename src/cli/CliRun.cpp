@@ -8,7 +8,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliSinks.h"
 #include "cli/Console.h"
-#include "cli/Failures.h"
+#include "servo/Failures.h"
 #include "cli/InterruptDeferral.h"
 #include "cli/Json.h"
 #include "cli/LineLoss.h"

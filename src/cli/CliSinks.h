@@ -1,6 +1,6 @@
 // The sinks and host palvekctl hands to the servo operations: the monitor goes to stderr when
 // asked for, and the progress indicator becomes a progress line on a terminal. Why an operation
-// failed is told from its result (cli/Failures.h), not from these. UI thread only, like the
+// failed is told from its result (servo/Failures.h), not from these. UI thread only, like the
 // operations themselves.
 #pragma once
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/BoardLink.h"
-#include "cli/Failures.h"
+#include "servo/Failures.h"
 #include "tests/support/FaultedRun.h"
 
 namespace palvek::cli {

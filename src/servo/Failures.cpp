@@ -1,4 +1,4 @@
-#include "cli/Failures.h"
+#include "servo/Failures.h"
 
 #include <algorithm>
 
