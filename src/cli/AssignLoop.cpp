@@ -105,7 +105,7 @@ AssignLoop::Looked AssignLoop::Look() {
     return {Kind::None};
   }
   if (++boardMisses_ >= kBoardMisses) {
-    EndWithFailure(kExitFailed, FailureReason(why), msgs_.OperationFailed(why, r.step));
+    EndWithFailure(kExitFailed, FailureReason(why), msgs_.OperationFailed(why, r.stepLabel));
   }
   return {};
 }
@@ -225,7 +225,7 @@ AssignLoop::Given AssignLoop::Give(const Seen& servo, int id, int speed) {
   if (!written.ok()) {
     const Failure why = ReadOrWriteFailure(written);
     record.reason = FailureReason(why);
-    record.message = msgs_.OperationFailed(why, written.step);
+    record.message = msgs_.OperationFailed(why, written.stepLabel);
   } else if (!check.ok() || check.id != id || check.speedIndex != speed) {
     record.reason = FailureReason(Failure::VerifyMismatch);
     record.message = msgs_.VerifyMismatch(id, NameOf(speed), check.ok() ? check.id : -1,
@@ -262,7 +262,7 @@ void AssignLoop::EndWithFailure(int status, const std::string& reason, const std
 void AssignLoop::LineFailed(const OperationResult& r) {
   if (r.lineLost || DeviceGone(ops_.Board().Comm())) {
     EndWithFailure(kExitPortError, FailureReason(Failure::LineLost),
-                   msgs_.OperationFailed(Failure::LineLost, r.step));
+                   msgs_.OperationFailed(Failure::LineLost, r.stepLabel));
   } else {
     EndWithFailure(kExitPortError, "line_error", msgs_.LineError(r.error));
   }

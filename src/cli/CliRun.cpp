@@ -8,7 +8,6 @@
 #include "cli/CliArgs.h"
 #include "cli/CliSinks.h"
 #include "cli/Console.h"
-#include "servo/Failures.h"
 #include "cli/InterruptDeferral.h"
 #include "cli/Json.h"
 #include "cli/LineLoss.h"
@@ -18,6 +17,7 @@
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
+#include "servo/Failures.h"
 #include "servo/ServoOperations.h"
 #include "servo/SpeedTable.h"
 
@@ -50,6 +50,8 @@ const char* ReasonKey(Failure failure) {
       return "move_not_answered";
     case Failure::LineLost:
       return "line_error";
+    case Failure::PortClosed:  // palvekctl opens its port before any operation
+      return "port_closed";
   }
   return "failed";
 }
@@ -169,7 +171,7 @@ class Runner {
       return status;
     }
     CliMonitor monitor(o_.monitor ? &console_ : nullptr);
-    CliProgress progress(console_);
+    CliProgress progress(console_, env_.language);
     CliHost host;
     ServoOperations ops(comm, ui, monitor, progress, host);
     if (o_.command != Command::Write && o_.speedIndex) ops.ExpectSpeed(*o_.speedIndex);
@@ -188,7 +190,7 @@ class Runner {
       }
     } catch (const std::exception& e) {
       // The sequences catch the serial component's errors themselves; this is the last guard.
-      status = SerialFailed(e.what(), "");
+      status = SerialFailed(e.what(), StepLabel{});
     }
     comm.Close();
     comm_ = nullptr;
@@ -198,21 +200,21 @@ class Runner {
   // A failed read or write: the port first, else what its result tells. palvekctl runs nothing
   // inside an operation's waits, so none is ever refused.
   int OperationFailed(const OperationResult& r) {
-    if (r.lineLost) return LineLost(r.step);
-    if (!r.error.empty()) return SerialFailed(r.error, r.step);
+    if (r.lineLost) return LineLost(r.stepLabel);
+    if (!r.error.empty()) return SerialFailed(r.error, r.stepLabel);
     const Failure f = ReadOrWriteFailure(r);
-    return Fail(kExitFailed, ReasonKey(f), msgs_.OperationFailed(f, r.step));
+    return Fail(kExitFailed, ReasonKey(f), msgs_.OperationFailed(f, r.stepLabel));
   }
 
-  // step: the step the operation stood at, "" for none.
-  int LineLost(const std::string& step) {
+  // step: the step the operation stood at, none when its kind is None.
+  int LineLost(const StepLabel& step) {
     return Fail(kExitPortError, ReasonKey(Failure::LineLost),
                 msgs_.OperationFailed(Failure::LineLost, step));
   }
 
   // The serial component raised: a port whose device went away at that moment is lost, in the
   // same words whatever it was doing then.
-  int SerialFailed(const std::string& error, const std::string& step) {
+  int SerialFailed(const std::string& error, const StepLabel& step) {
     if (comm_ != nullptr && DeviceGone(*comm_)) return LineLost(step);
     return Fail(kExitPortError, "line_error", msgs_.LineError(error));
   }
@@ -248,22 +250,26 @@ class Runner {
     if (!r.ok()) return OperationFailed(r);
     // Stopped during the write: the check read is skipped, the outcome still says what the
     // servo now holds.
-    if (!o_.verify || deferral.Requested()) return Written(id, speed, false);
+    if (!o_.verify || deferral.Requested()) return Written(id, speed, r.alreadySet, false);
     const OperationResult check = ops.RunRead();
-    if (check.lineLost) return LineLost(check.step);
-    if (!check.ok() && !check.error.empty()) return SerialFailed(check.error, check.step);
+    if (check.lineLost) return LineLost(check.stepLabel);
+    if (!check.ok() && !check.error.empty()) return SerialFailed(check.error, check.stepLabel);
     if (!check.ok() || check.id != id || check.speedIndex != speedIndex) {
       return Fail(kExitFailed, ReasonKey(Failure::VerifyMismatch),
                   msgs_.VerifyMismatch(id, speed, check.id, SpeedName(check.speedIndex)));
     }
-    return Written(id, speed, true);
+    return Written(id, speed, r.alreadySet, true);
   }
 
-  int Written(int id, const std::string& speed, bool verified) {
+  // alreadySet: the servo had the ID and speed asked for, and nothing was written.
+  int Written(int id, const std::string& speed, bool alreadySet, bool verified) {
     JsonObject json;
     json.Add("ok", true).Add("id", id).Add("speed", speed);
+    json.Add("result", alreadySet ? "already_set" : "written");
     if (verified) json.Add("verified", true);
-    return Succeed("ID " + std::to_string(id) + " " + speed + " written", json);
+    return Succeed("ID " + std::to_string(id) + " " + speed +
+                       (alreadySet ? " already set, nothing written" : " written"),
+                   json);
   }
 
   int Move(ServoOperations& ops, TCommX& comm) {
@@ -271,6 +277,7 @@ class Runner {
     // What became of the last position sent; nothing when none went out.
     std::optional<OperationResult> moved;
     bool searched = false;  // every bus speed was tried
+    int speedIndex = -1;    // the bus speed the position went out at
     if (comm.IsOpen() && o_.speedIndex) {
       // The board's bus speed is set first, to the speed given and, if the servo is not there,
       // to each other speed in turn. A search that finds no servo puts back the speed the board
@@ -282,7 +289,10 @@ class Runner {
         moved.reset();
         if (!ops.Commands().SetBusSpeed(speed)) break;
         moved = ops.MovePosition(*o_.id, position);
-        if (moved && moved->ok()) break;
+        if (moved && moved->ok()) {
+          speedIndex = speed;
+          break;
+        }
         searched = speed == order.back();
       }
       if (known && !(moved && moved->ok())) {
@@ -292,7 +302,7 @@ class Runner {
     } else if (comm.IsOpen()) {
       moved = ops.MovePosition(*o_.id, position);
     }
-    if (ops.Board().LineLost()) return LineLost("");
+    if (ops.Board().LineLost()) return LineLost({});
     if (!moved || !moved->ok()) {
       // A board that would not take the bus speed never got the position command at all.
       const Failure why = moved ? MoveFailure(*moved) : Failure::MoveNotAnswered;
@@ -300,7 +310,26 @@ class Runner {
         return Fail(kExitFailed, ReasonKey(why), msgs_.MoveServoSilentAtEverySpeed());
       return Fail(kExitFailed, ReasonKey(why), msgs_.OperationFailed(why, ""));
     }
-    return Succeed("", JsonObject().Add("ok", true).Add("position", position));
+    if (speedIndex < 0) speedIndex = BoardBusSpeed(ops);
+    JsonObject json;
+    json.Add("ok", true).Add("id", *o_.id);
+    if (speedIndex >= 0) json.Add("speed", SpeedName(speedIndex)).Add("speed_index", speedIndex);
+    json.Add("position", position);
+    const std::string speed = speedIndex >= 0 ? SpeedName(speedIndex) : "(bus speed unknown)";
+    return Succeed(
+        "ID " + std::to_string(*o_.id) + " " + speed + " moved to " + std::to_string(position),
+        json);
+  }
+
+  // The bus speed the board sends at now, from its bus speed byte (the speed index in bits 5
+  // and 6); -1 when the board does not tell.
+  static int BoardBusSpeed(ServoOperations& ops) {
+    Bytes reply;
+    if (!ops.Board().MemRead(reply, board::kBusSpeedAddress, 1)) return -1;
+    for (int speed = 0; speed < kSpeedCount; ++speed) {
+      if ((reply[2] & 0x60) == BusSpeedBytes[static_cast<std::size_t>(speed)]) return speed;
+    }
+    return -1;
   }
 
   const CliEnvironment& env_;

@@ -8,6 +8,7 @@
 
 #include "board/MonitorSink.h"
 #include "cli/Console.h"
+#include "servo/Language.h"
 #include "servo/OperationHost.h"
 #include "servo/ProgressSink.h"
 
@@ -27,17 +28,21 @@ class CliMonitor final : public MonitorSink {
 
 class CliProgress final : public ProgressSink {
  public:
-  explicit CliProgress(Console& console) : console_(console) {}
+  // language: of the step labels it is given and shows.
+  explicit CliProgress(Console& console, Language language = Language::Japanese)
+      : console_(console), language_(language) {}
   void ShowProgress(int maximum, const std::string& message) override;
   void StepProgress(const std::string& message) override;
   void SetProgress(int position, const std::string& message) override;
   void HideProgress() override;
   std::string Message() const override { return message_; }
+  Language LabelLanguage() const override { return language_; }
 
  private:
   void Draw();
 
   Console& console_;
+  Language language_;
   int maximum_ = 0;
   int position_ = 0;
   bool shown_ = false;

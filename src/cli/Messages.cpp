@@ -30,7 +30,8 @@ std::string Messages::Usage() const {
            "  read/move の --speed: 最初に試す通信速度 (違っていても他の速度を試す)\n"
            "  assign: 1台ずつつないだサーボに ID N〜M (既定 31) を順に設定 (q で終了)。\n"
            "          --speed: 設定する速度 (既定: 各サーボが応答した速度)\n"
-           "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 ポートを開けない・使用中に失われた,\n"
+           "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 "
+           "ポートを開けない・使用中に失われた,\n"
            "  130 Ctrl-C (書込中なら書込を終えてから停止)\n";
   }
   return lines +
@@ -41,7 +42,8 @@ std::string Messages::Usage() const {
          "  --verify: read the servo again after writing and check it\n"
          "  --speed with read or move: the speed to try first (the others follow if it misses)\n"
          "  assign: gives IDs N to M (31 if not given) to servos connected one after another;\n"
-         "          q stops. --speed: the speed to give (default: the speed each servo answers at)\n"
+         "          q stops. --speed: the speed to give (default: the speed each servo answers "
+         "at)\n"
          "  exit status: 0 success, 1 operation failed, 2 usage error, 3 port cannot be opened or\n"
          "  went away, 130 Ctrl-C (during a write: stopped once the write had ended)\n";
 }
@@ -108,12 +110,13 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
                     "lists the ports).";
       break;
     case PortProblem::LinkLoop:
-      text = ja() ? "ポート " + port +
-                        " はシンボリックリンクが循環していて、デバイスにたどり着けません。デバイスの"
-                        "パスを指定してください。"
-                  : "port " + port +
-                        " is a loop of symbolic links that leads to no device. Give the device's "
-                        "own path.";
+      text = ja()
+                 ? "ポート " + port +
+                       " はシンボリックリンクが循環していて、デバイスにたどり着けません。デバイスの"
+                       "パスを指定してください。"
+                 : "port " + port +
+                       " is a loop of symbolic links that leads to no device. Give the device's "
+                       "own path.";
       break;
     case PortProblem::Busy: {
       std::string who;
@@ -151,8 +154,9 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
       text = ja() ? "ポート " + port + " は使用できません。" : "port " + port + " cannot be used.";
       break;
     case PortProblem::OwnTerminal:
-      text = ja() ? "ポート " + port + " は palvekctl を動かしている端末です。ボードのポートを指定し"
-                    "てください。"
+      text = ja() ? "ポート " + port +
+                        " は palvekctl を動かしている端末です。ボードのポートを指定し"
+                        "てください。"
                   : "port " + port + " is the terminal palvekctl runs in. Give the board's port.";
       break;
   }
@@ -194,74 +198,14 @@ std::string Messages::PortsNotPermitted() const {
 }
 
 std::string Messages::JoinGroupFix() const {
-  return ja() ? "シリアルポートを開けるグループ (例: dialout) に参加して、ログインし直してください。"
-              : "Join the group that may open serial ports (e.g. dialout: sudo usermod -aG "
-                "dialout $USER) and log in again.";
+  return ja()
+             ? "シリアルポートを開けるグループ (例: dialout) に参加して、ログインし直してください。"
+             : "Join the group that may open serial ports (e.g. dialout: sudo usermod -aG "
+               "dialout $USER) and log in again.";
 }
 
 std::string Messages::OperationFailed(Failure failure, const std::string& lastStep) const {
-  std::string text;
-  switch (failure) {
-    case Failure::NoBoard:
-      text = ja() ? "どの通信速度でもボードが応答しません。ボードの電源、ケーブル、ポートを確認して"
-                    "ください。"
-                  : "no board answered at any line rate (115,200, 625,000 or 1,250,000 bit/s). "
-                    "Check the board's power, the cable and that this is the board's port.";
-      break;
-    case Failure::BoardStartFailed:
-      text = ja() ? "ボードは応答しましたが、初期設定を受け付けませんでした。ボードの電源を入れ直し"
-                    "て、もう一度実行してください。"
-                  : "the board answered but did not take its start-up configuration. Switch the "
-                    "board off and on and try again.";
-      break;
-    case Failure::NoServo:
-      text = ja() ? "ボードは応答しましたが、どのバス速度でもサーボが応答しません。サーボの電源、ボ"
-                    "ードのサーボポート (SIO1〜SIO4) "
-                    "への接続、サーボが1台だけ接続されていることを確認してください。"
-                  : "the board answered, but no servo answered at any bus speed (115.2k, 625k, "
-                    "1.25M). Check the servo's power, that it is plugged into the board's servo "
-                    "port (SIO1 to SIO4), and that it is the only servo connected.";
-      break;
-    case Failure::BoardStopped:
-      text = ja() ? "途中でボードが応答しなくなりました。ボードの電源とケーブルを確認してください。"
-                  : "the board stopped answering part-way. Check the board's power and the "
-                    "cable.";
-      break;
-    case Failure::WriteIncomplete:
-      text = ja() ? "サーボは見つかりましたが、書込が途中で止まりました。サーボのIDがすでに変わって"
-                    "いる可能性があります。read で確認してください。"
-                  : "the servo was found, but the write stopped part-way. The servo may already "
-                    "carry the new ID; run read to see what it answers to now.";
-      break;
-    case Failure::BusSpeedNotSwitched:
-      text = ja() ? "書込は終わりましたが、ボードが新しいバス速度に切り替わりませんでした。read "
-                    "で確認してください。"
-                  : "the servo was written, but the board did not switch to the new bus speed "
-                    "afterwards. Run read to check the servo.";
-      break;
-    case Failure::VerifyMismatch:
-      text = ja() ? "確認の読取で違う値が返りました。" : "the check read answered other values.";
-      break;
-    case Failure::MoveNotAnswered:
-      text = ja() ? "ボードが位置コマンドに応答しません。電源を入れたばかりのボードは、先に read "
-                    "を実行してください。"
-                  : "the board did not take the position command. Check power and cable; a "
-                    "board that was just switched on needs a read first.";
-      break;
-    case Failure::MoveServoSilent:
-      text = ja() ? "ボードは位置コマンドを送りましたが、そのIDのサーボが今のバス速度で応答しません。"
-                    "read でサーボのIDと速度を確認するか、--speed を指定してください。"
-                  : "the board sent the position command, but no servo with that ID answered at "
-                    "the board's present bus speed. Run read to find the servo's ID and speed, "
-                    "or give --speed.";
-      break;
-    case Failure::LineLost:
-      text = ja() ? "使用中にポートが使えなくなりました。アダプタが抜けたか、ボードの電源が切れた可"
-                    "能性があります。"
-                  : "the port went away while in use: the adapter was unplugged, or the board "
-                    "was switched off.";
-      break;
-  }
+  std::string text = FailureText(failure, language_);
   if (!lastStep.empty()) {
     text += ja() ? " (最後の手順: " + lastStep + ")" : " (last step: " + lastStep + ")";
   }
@@ -274,6 +218,10 @@ std::string Messages::MoveServoSilentAtEverySpeed() const {
                 "応答しません。read でサーボのIDを確認してください。"
               : "the board sent the position command, but no servo with that ID answered at any "
                 "bus speed (115.2k, 625k, 1.25M). Run read to find the servo's ID.";
+}
+
+std::string Messages::OperationFailed(Failure failure, const StepLabel& lastStep) const {
+  return OperationFailed(failure, lastStep.Text(language_));
 }
 
 std::string Messages::VerifyMismatch(int expectedId, const std::string& expectedSpeed, int foundId,
@@ -296,7 +244,8 @@ std::string Messages::FinishingWrite() const {
 }
 
 std::string Messages::StoppedAfterWrite() const {
-  return ja() ? "中断の指示により、書込の終了後に停止しました" : "stopped on request after the write ended";
+  return ja() ? "中断の指示により、書込の終了後に停止しました"
+              : "stopped on request after the write ended";
 }
 
 std::string Messages::AssignConnect(int id) const {
@@ -314,8 +263,9 @@ std::string Messages::AssignDisconnect(int id) const {
 std::string Messages::AssignReconnect(int id) const {
   const std::string n = std::to_string(id);
   // Kept within 80 columns with the spinner, as the request is redrawn in place.
-  return ja() ? "ID " + n + " を再試行: サーボをつなぎ直すか、別のサーボをつないでください (q: 終了)"
-              : "Reconnect the servo, or connect another, to try ID " + n + " again (q: stop)";
+  return ja()
+             ? "ID " + n + " を再試行: サーボをつなぎ直すか、別のサーボをつないでください (q: 終了)"
+             : "Reconnect the servo, or connect another, to try ID " + n + " again (q: stop)";
 }
 
 std::string Messages::AssignAlreadyDone(int id) const {
@@ -331,7 +281,8 @@ std::string Messages::AssignStillThere(int id) const {
 }
 
 std::string Messages::AssignStopping() const {
-  return ja() ? "palvekctl: 終了します (書込中なら、サーボを書きかけのまま残さないよう書込を終えてから)"
+  return ja() ? "palvekctl: 終了します "
+                "(書込中なら、サーボを書きかけのまま残さないよう書込を終えてから)"
               : "palvekctl: stopping (a write under way is finished first, so that no servo is "
                 "left half set up)";
 }
@@ -351,8 +302,8 @@ std::string Messages::AssignAlreadySet(int number, int id, const std::string& sp
               : "servo " + n + ": " + now + " already, left as it is";
 }
 
-std::string Messages::AssignNotGiven(int number, int oldId, const std::string& oldSpeed,
-                                     int newId, const std::string& why) const {
+std::string Messages::AssignNotGiven(int number, int oldId, const std::string& oldSpeed, int newId,
+                                     const std::string& why) const {
   const std::string n = std::to_string(number);
   const std::string was = "ID " + std::to_string(oldId) + (ja() ? " " : " at ") + oldSpeed;
   const std::string id = std::to_string(newId);

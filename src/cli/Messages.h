@@ -7,10 +7,13 @@
 
 #include "cli/CliArgs.h"
 #include "serial/OpenError.h"
+#include "servo/FailureTexts.h"
+#include "servo/Language.h"
+#include "servo/StepLabels.h"
 
 namespace palvek::cli {
 
-enum class Language { English, Japanese };
+using palvek::Language;  // the core's, so that its reasons come in palvekctl's language
 
 // Japanese when the locale that decides messages (LC_ALL, else LC_MESSAGES, else LANG) starts
 // with "ja". getenv-style lookup passed in so tests need not touch the environment.
@@ -19,26 +22,12 @@ Language LanguageFromEnvironment(const char* (*getenv)(const char*));
 // Why a port could not be opened.
 enum class PortProblem {
   Absent,
-  LinkLoop,     // the path is a loop of symbolic links
+  LinkLoop,  // the path is a loop of symbolic links
   Busy,
   Denied,
   Refused,
   Unusable,
   OwnTerminal,  // the terminal palvekctl runs in
-};
-
-// Why an operation failed, as far as palvekctl can tell from what went over the line.
-enum class Failure {
-  NoBoard,              // no answer at any line rate
-  BoardStartFailed,     // answered the probe, refused the start-up configuration
-  NoServo,              // board fine, no servo at any bus speed
-  BoardStopped,         // the board stopped answering part-way
-  WriteIncomplete,      // the servo was found, the write stopped at a step
-  BusSpeedNotSwitched,  // written, but the board did not take the new bus speed afterwards
-  VerifyMismatch,       // the servo answered the check read with other values
-  MoveNotAnswered,      // the board did not take the position command
-  MoveServoSilent,      // the board sent it, but no servo with that ID answered
-  LineLost,             // the port's device went away or failed while in use
 };
 
 class Messages {
@@ -58,10 +47,13 @@ class Messages {
   std::string PortsUnreadable() const;
   // After the port list, when this user may open none of the system's serial ports.
   std::string PortsNotPermitted() const;
-  // lastStep: the step report the operation stopped at ("" when unknown).
+  // The core's reason (FailureText), then lastStep: the step the operation stopped at ("" when
+  // unknown).
   std::string OperationFailed(Failure failure, const std::string& lastStep) const;
   // A move with --speed: the board sent it at every bus speed, and no servo answered.
   std::string MoveServoSilentAtEverySpeed() const;
+  // The same with the step worded in this language.
+  std::string OperationFailed(Failure failure, const StepLabel& lastStep) const;
   std::string VerifyMismatch(int expectedId, const std::string& expectedSpeed, int foundId,
                              const std::string& foundSpeed) const;
   // The serial component raised while the operation ran (a refused rate or timeout).

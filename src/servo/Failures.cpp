@@ -4,7 +4,7 @@
 
 #include "board/BoardLink.h"
 
-namespace palvek::cli {
+namespace palvek {
 
 namespace {
 
@@ -15,6 +15,7 @@ bool Answered(const Exchange& exchange) {
 }  // namespace
 
 Failure ReadOrWriteFailure(const OperationResult& result) {
+  if (result.portClosed) return Failure::PortClosed;
   const std::vector<Exchange>& exchanges = result.exchanges;
   if (std::none_of(exchanges.begin(), exchanges.end(), Answered)) return Failure::NoBoard;
   using Stage = OperationResult::Stage;
@@ -48,4 +49,4 @@ Failure MoveFailure(const OperationResult& move) {
   return servoSilent ? Failure::MoveServoSilent : Failure::MoveNotAnswered;
 }
 
-}  // namespace palvek::cli
+}  // namespace palvek

@@ -1,6 +1,6 @@
 // What a front end adds around a read or a write: its window's enabled state, the found ID and
-// speed shown in its lists, and the closing message. The GUI passes its main window, the
-// command-line tool its printer, tests a recorder. UI thread only.
+// speed shown in its lists, the question before a write, and the closing message. The GUI passes
+// its main window, the command-line tool its printer, tests a recorder. UI thread only.
 #pragma once
 
 #include <string>
@@ -14,6 +14,12 @@ class OperationHost {
   virtual void SetWindowEnabled(bool enabled) = 0;
   // A read found the servo: select the ID and speed index in the lists.
   virtual void ShowFound(int id, int speedIndex) = 0;
+  // A write found the servo with foundId at foundSpeed and would give it newId at newSpeed
+  // (speed indices): true goes on, false ends the write with nothing written. Asked once,
+  // before the first write command; a front end that scripts call answers true without asking.
+  virtual bool ConfirmWrite(int /*foundId*/, int /*foundSpeed*/, int /*newId*/, int /*newSpeed*/) {
+    return true;
+  }
   // Modal box with an OK button; returns once it is closed. text may hold a line break.
   virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "servo/Language.h"
+
 namespace palvek {
 
 class ProgressSink {
@@ -18,6 +20,8 @@ class ProgressSink {
   virtual void HideProgress() = 0;
   // The text the label shows now.
   virtual std::string Message() const = 0;
+  // The language of the labels it is given: the indicator's are Japanese.
+  virtual Language LabelLanguage() const { return Language::Japanese; }
 };
 
 }  // namespace palvek

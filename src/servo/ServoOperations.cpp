@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "board/ScopedFlag.h"
+#include "servo/FailureTexts.h"
 #include "servo/SpeedTable.h"
 
 namespace palvek {
@@ -17,19 +18,19 @@ constexpr int kWriteStartPause = 100;
 constexpr int kEndPause = 100;
 constexpr int kIdWritePause = 1500;
 
-const std::string kProcessing = "処理";
-const std::string kStepInit = "Tarnelの初期化";
-const std::string kStepPlaceIdRead = "ID読取コマンドを配置";
-const std::string kStepBusSpeed = "Vossaの通信速度を変更 ";
-const std::string kStepClear = "Vossaの受信バッファをクリア";
-const std::string kStepSendIdRead = "Vossa0にID読取コマンドを送信";
-const std::string kStepFetch = "受信データを取ってくる";
-const std::string kStepPlaceNewId = "ID書込コマンドを配置";
-const std::string kStepSendNewId = "Vossa0にID書込コマンドを送信";
-const std::string kStepPlaceRomRead = "ROM読取コマンドを配置";
-const std::string kStepSendRomRead = "Vossa0にROM読取コマンドを送信";
-const std::string kStepPlaceRomWrite = "ROM書込コマンドを配置";
-const std::string kStepSendRomWrite = "Vossa0にROM書込コマンドを送信";
+const StepLabel kProcessing{StepKind::Processing, ""};
+const StepLabel kStepInit{StepKind::InitBoard, ""};
+const StepLabel kStepPlaceIdRead{StepKind::PlaceIdRead, ""};
+const StepLabel kStepBusSpeed{StepKind::BusSpeed, ""};
+const StepLabel kStepClear{StepKind::ClearReply, ""};
+const StepLabel kStepSendIdRead{StepKind::SendIdRead, ""};
+const StepLabel kStepFetch{StepKind::Fetch, ""};
+const StepLabel kStepPlaceNewId{StepKind::PlaceNewId, ""};
+const StepLabel kStepSendNewId{StepKind::SendNewId, ""};
+const StepLabel kStepPlaceRomRead{StepKind::PlaceRomRead, ""};
+const StepLabel kStepSendRomRead{StepKind::SendRomRead, ""};
+const StepLabel kStepPlaceRomWrite{StepKind::PlaceRomWrite, ""};
+const StepLabel kStepSendRomWrite{StepKind::SendRomWrite, ""};
 const std::string kNoRomImage = "ROMデータを受信できませんでした";
 const std::string kFillNotStored = "受信バッファのクリアを確認できませんでした";
 
@@ -39,6 +40,9 @@ const std::string kReadFailed = "読取失敗";
 const std::string kWriteCaption = "書込";
 const std::string kWriteOk = "書込成功";
 const std::string kWriteFailed = "書込失敗";
+const std::string kWriteCancelled = "書込中止";
+const std::string kWriteNotNeeded = "書込不要";
+const std::string kNothingWritten = "サーボには何も書き込んでいません";
 
 // The image is 58 bytes of the 63-byte fetch frame: the frame's first two bytes and the first
 // two reply-area bytes lead, the checksum trails. What the servo puts in those two reply-area
@@ -79,9 +83,11 @@ void ServoOperations::ExpectSpeed(int speedIndex) {
   knownSpeed_ = ValidSpeedIndex(speedIndex) ? speedIndex : -1;
 }
 
-void ServoOperations::Report(const std::string& text) {
-  progress_.StepProgress(text);
-  step_ = progress_.Message();
+void ServoOperations::Report(const StepLabel& label) {
+  progress_.StepProgress(label.Text(progress_.LabelLanguage()));
+  // The monitor keeps the Japanese labels whatever the indicator shows.
+  step_ = label.Text(Language::Japanese);
+  stepLabel_ = label;
   monitor_.AppendLine(step_);
 }
 
@@ -229,10 +235,12 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
     exchanges_.Take();  // what went before belongs to no operation's result
     stage_ = OperationResult::Stage::StartUp;
     step_.clear();
+    stepLabel_ = {};
+    result.portClosed = !comm_.IsOpen();
     monitor_.Clear();
     host_.SetWindowEnabled(false);
     ui_.Pause(sequence.startPause);
-    progress_.ShowProgress(sequence.steps, kProcessing);
+    progress_.ShowProgress(sequence.steps, kProcessing.Text(progress_.LabelLanguage()));
     bool ok = false;
     try {
       Report(kStepInit);
@@ -243,20 +251,35 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
       ok = false;
       result.error = e.what();
     }
-    result.status = ok ? OperationResult::Status::Done : OperationResult::Status::Failed;
+    if (result.status != OperationResult::Status::Cancelled)
+      result.status = ok ? OperationResult::Status::Done : OperationResult::Status::Failed;
     result.stage = stage_;
     result.step = step_;
+    result.stepLabel = stepLabel_;
     result.exchanges = exchanges_.Take();
     if (!ok) {
       result.id = -1;
       result.speedIndex = -1;
       result.lineLost = board_.LineLost();
     }
-    const std::string& outcome = ok ? sequence.ok : sequence.failed;
+    // The outcome line, and under it in the box what the user needs to know of it.
+    std::string outcome = ok ? sequence.ok : sequence.failed;
+    std::string detail = result.error;
+    if (result.status == OperationResult::Status::Failed && detail.empty()) {
+      // The same reason palvekctl gives, in the desktop program's language.
+      detail = FailureText(result.lineLost ? Failure::LineLost : ReadOrWriteFailure(result),
+                           Language::Japanese);
+    } else if (result.status == OperationResult::Status::Cancelled) {
+      outcome = kWriteCancelled;
+      detail = kNothingWritten;
+    } else if (result.alreadySet) {
+      outcome = kWriteNotNeeded;
+      detail = "サーボはすでに " + ServoStateText(result.id, result.speedIndex) +
+               " です。何も書き込んでいません";
+    }
     progress_.HideProgress();
     monitor_.AppendLine(outcome);
-    host_.ShowMessage(result.error.empty() ? outcome : outcome + "\n" + result.error,
-                      sequence.caption);
+    host_.ShowMessage(detail.empty() ? outcome : outcome + "\n" + detail, sequence.caption);
     host_.SetWindowEnabled(true);
   }
   SendPendingMoves();
@@ -294,10 +317,23 @@ OperationResult ServoOperations::RunWrite(int newId, int newSpeedIndex) {
     int foundId = -1;
     int foundSpeed = -1;
     if (!board_.InitBoard() || !ReadServo(foundId, foundSpeed)) return false;
-    if (!WriteServo(newId, newSpeedIndex) || !FinishWrite(newSpeedIndex)) return false;
     result.id = newId;
     result.speedIndex = newSpeedIndex;
-    return true;
+    if (foundId == newId && foundSpeed == newSpeedIndex) {
+      // A ROM write that changes nothing could only harm the servo: the board already stands
+      // at its bus speed, so the write is done as it is.
+      result.alreadySet = true;
+      progress_.SetProgress(kWriteSteps, "");
+      ui_.Pause(kEndPause);
+      return true;
+    }
+    // A servo's ID and speed are what the robot's wiring and firmware rely on: the user sees
+    // both states before anything is rewritten.
+    if (!host_.ConfirmWrite(foundId, foundSpeed, newId, newSpeedIndex)) {
+      result.status = OperationResult::Status::Cancelled;
+      return false;
+    }
+    return WriteServo(newId, newSpeedIndex) && FinishWrite(newSpeedIndex);
   });
 }
 

@@ -22,6 +22,7 @@
 #include "servo/OperationHost.h"
 #include "servo/ProgressSink.h"
 #include "servo/ServoCommands.h"
+#include "servo/StepLabels.h"
 
 namespace palvek {
 
@@ -29,9 +30,10 @@ namespace palvek {
 struct OperationResult {
   enum class Status {
     Done,
-    Failed,   // it ran and did not succeed
-    Refused,  // it never began, as the link was busy (a read or a write inside a transaction's
-              // wait): nothing went over the line and nothing was shown
+    Failed,     // it ran and did not succeed
+    Refused,    // it never began, as the link was busy (a read or a write inside a transaction's
+                // wait): nothing went over the line and nothing was shown
+    Cancelled,  // a write the user called off when asked: the servo was found, nothing written
   };
   // Where a read or a write stood when it ended.
   enum class Stage {
@@ -43,11 +45,14 @@ struct OperationResult {
 
   Status status = Status::Failed;
   Stage stage = Stage::StartUp;
-  std::string step;     // the last step reported, as its label read then; "" before the first
-  int id = -1;          // a read: the ID found; a write: the ID given
-  int speedIndex = -1;  // a read: the speed index found; a write: the one given
-  std::string error;    // the serial component's message, when its error ended the operation
-  bool lineLost = false;  // the port's device failed during the operation
+  std::string step;         // the last step reported, as its Japanese label; "" before the first
+  StepLabel stepLabel;      // the same step, to be worded in any language
+  int id = -1;              // a read: the ID found; a write: the ID given
+  int speedIndex = -1;      // a read: the speed index found; a write: the one given
+  std::string error;        // the serial component's message, when its error ended the operation
+  bool lineLost = false;    // the port's device failed during the operation
+  bool portClosed = false;  // no port was open when the operation began
+  bool alreadySet = false;  // a write found the servo with the ID and speed given: done, unwritten
   std::vector<Exchange> exchanges;  // every transaction on the link, in order
 
   bool ok() const { return status == Status::Done; }
@@ -76,8 +81,10 @@ class ServoOperations {
   bool WriteServo(int newId, int newSpeedIndex);
 
   // The whole read and write as the Read and Write buttons run them. The host is called at
-  // fixed points: window disabled first; ShowFound before the bar is set full; the message
-  // box after the outcome line; window enabled last, on every outcome.
+  // fixed points: window disabled first; ShowFound before the bar is set full; ConfirmWrite
+  // once the servo to write is found, unless it already has the ID and speed given (then
+  // nothing is written); the message box after the outcome line; window enabled last, on
+  // every outcome.
   OperationResult RunRead();
   OperationResult RunWrite(int newId, int newSpeedIndex);
 
@@ -103,9 +110,9 @@ class ServoOperations {
   OperationResult RunSequence(const Sequence& sequence,
                               const std::function<bool(OperationResult&)>& body);
   enum class Try { Found, Missed, Abort };
-  // One announced step: the bar plus one with text on its label, and the label's text as it
-  // then reads appended to the monitor and kept as the step the operation stands at.
-  void Report(const std::string& text);
+  // One announced step: the bar plus one with the label in the indicator's language, and the
+  // Japanese label appended to the monitor and kept as the step the operation stands at.
+  void Report(const StepLabel& label);
   Try TryIdRead(int speedIndex, int& id);
   Try AskId(std::uint8_t fill, std::uint8_t& answer, bool checkFill);
   // Fills the reply area; with a checked span, also reads that many bytes back and fails
@@ -126,10 +133,11 @@ class ServoOperations {
   ExchangeLog exchanges_;      // the records of the operation under way
   BoardLink board_;
   ServoCommands commands_;
-  bool sequenceRunning_ = false;     // UI thread only
+  bool sequenceRunning_ = false;                                    // UI thread only
   OperationResult::Stage stage_ = OperationResult::Stage::StartUp;  // of the sequence running
   std::string step_;                                                // of the sequence running
-  bool moving_ = false;              // UI thread only
+  StepLabel stepLabel_;                                             // of the sequence running
+  bool moving_ = false;                                             // UI thread only
   std::optional<Move> pendingMove_;  // UI thread only: the latest position not yet sent
   // The servo's last known bus speed, and the port opening it belongs to.
   PortOpening knownOpening_ = PortOpening::None;

@@ -22,4 +22,10 @@ std::optional<int> SpeedIndexByName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string ServoStateText(int id, int speedIndex) {
+  const std::string speed =
+      ValidSpeedIndex(speedIndex) ? std::string(SpeedNames[speedIndex]) : std::string("?");
+  return "ID " + std::to_string(id) + " (" + speed + ")";
+}
+
 }  // namespace palvek

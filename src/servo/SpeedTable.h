@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace palvek {
@@ -27,5 +28,8 @@ inline constexpr bool ValidSpeedIndex(int index) {
 // Speed index for a display name ("625k"), or its rate written out ("625000"); nothing when the
 // text names no speed. Case-insensitive so that "1.25m" is taken too.
 std::optional<int> SpeedIndexByName(std::string_view name);
+
+// A servo's ID and bus speed as people read them: "ID 5 (625k)".
+std::string ServoStateText(int id, int speedIndex);
 
 }  // namespace palvek

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "ports/SerialPorts.h"
 
@@ -14,6 +15,9 @@ class DemoBoard {
   virtual ~DemoBoard() = default;
   // The simulator's port: its path, and as description the name the port list shows for it.
   virtual SerialPort Port() const = 0;
+  // Shown in place of the closed-port message once its port is open at start: the board is
+  // ready, and the simulated servo's ID and speed.
+  virtual std::string ReadyMessage() const = 0;
 };
 
 // Throws std::exception with the reason when the simulator cannot start.

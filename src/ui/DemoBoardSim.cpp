@@ -1,3 +1,4 @@
+#include "servo/SpeedTable.h"
 #include "sim/SimHost.h"
 #include "ui/DemoBoard.h"
 
@@ -5,11 +6,18 @@ namespace palvek {
 
 namespace {
 
+const std::string kName = "模擬ボード (デモ)";
+
 class SimulatedDemoBoard final : public DemoBoard {
  public:
   explicit SimulatedDemoBoard(const sim::SimOptions& options) : host_(options) {}
-  // Listed under this name, in the list's language: "simulated board (demo)".
-  SerialPort Port() const override { return {host_.SlavePath(), "模擬ボード (デモ)"}; }
+  // Listed under kName, in the list's language: "simulated board (demo)".
+  SerialPort Port() const override { return {host_.SlavePath(), kName}; }
+  std::string ReadyMessage() const override {
+    const sim::ServoState servo = host_.Servo();
+    return kName + " の準備ができました\n模擬サーボ: " +
+           (servo.present ? ServoStateText(servo.id, servo.speedIndex) : std::string("なし"));
+  }
 
  private:
   sim::SimHost host_;

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/BesideWindow.h"
 #include "ui/Fonts.h"
 #include "ui/ScreenCentre.h"
 
@@ -50,7 +51,8 @@ void TMON::AppendLine(const std::string& line) {
 void TMON::showEvent(QShowEvent* event) {
   if (!placed_) {
     placed_ = true;
-    CentreOnPrimaryScreen(*this);
+    // Beside the main window, both can be watched during a read; centred, it would cover it.
+    if (!anchor_ || !palvek::PlaceBeside(*this, *anchor_)) CentreOnPrimaryScreen(*this);
   }
   QWidget::showEvent(event);
 }

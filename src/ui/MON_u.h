@@ -16,6 +16,10 @@ class TMON : public QWidget, public MonitorSink {
 
   QPlainTextEdit* CMD_MON;
 
+  // At its first showing the monitor stands beside anchor where the screen has room, and is
+  // centred on the screen otherwise. anchor must outlive the monitor's first showing.
+  void PlaceBeside(const QWidget* anchor) { anchor_ = anchor; }
+
   // MonitorSink: the core writes here whether the window is shown or hidden.
   void Clear() override;
   void AppendLine(const std::string& line) override;
@@ -24,7 +28,8 @@ class TMON : public QWidget, public MonitorSink {
   void showEvent(QShowEvent* event) override;
 
  private:
-  bool placed_ = false;  // centred on the screen at the first showing only
+  bool placed_ = false;  // placed at the first showing only
+  const QWidget* anchor_ = nullptr;
 };
 
 }  // namespace palvek

@@ -1,5 +1,6 @@
-// The application's message box: a text under a caption with one OK button, modal to the whole
-// application, returning once the user confirms. Behind an interface so tests can answer it.
+// The application's message boxes, modal to the whole application: a text under a caption with
+// one OK button, returning once the user confirms, and a question with OK and Cancel. Behind an
+// interface so tests can answer them.
 #pragma once
 
 #include <string>
@@ -11,12 +12,15 @@ class MessageService {
   virtual ~MessageService() = default;
   // text and caption are UTF-8.
   virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  // True for OK; Cancel, Escape and the close box answer false.
+  virtual bool AskOkCancel(const std::string& text, const std::string& caption) = 0;
 };
 
 // The real box, over QMessageBox.
 class QtMessageService final : public MessageService {
  public:
   void ShowMessage(const std::string& text, const std::string& caption) override;
+  bool AskOkCancel(const std::string& text, const std::string& caption) override;
 };
 
 }  // namespace palvek

@@ -1,34 +1,61 @@
 // Program start: the application "Palvek", then MAIN, MON and IND in that order, then the event
-// loop until the main window closes. "--demo" serves a simulated board and servo in-process and
-// lists its port first, so every feature can be tried without hardware.
+// loop until the main window closes. "--demo" serves a simulated board and servo in-process,
+// lists its port first and opens it, so every feature can be tried without hardware; "--port"
+// opens a device of the user's choice at start. --help and --version print and exit before any
+// window (or display) is needed.
 #include <QApplication>
-#include <QString>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/DemoBoard.h"
 #include "ui/MessageService.h"
+#include "ui/ProgramArgs.h"
 #include "ui/ProgramStart.h"
 #include "ui/ProgramWindows.h"
 
+#ifndef PALVEK_VERSION
+#define PALVEK_VERSION "unknown"
+#endif
+
 int main(int argc, char* argv[]) {
   using namespace palvek;
+
+  const ProgramArgs args = ParseProgramArgs(std::vector<std::string>(argv + 1, argv + argc));
+  if (!args.error.empty()) {
+    std::fputs(("palvek: " + args.error + "\n" + ProgramUsage()).c_str(), stderr);
+    return 2;
+  }
+  if (args.help) {
+    std::fputs(ProgramUsage().c_str(), stdout);
+    return 0;
+  }
+  if (args.version) {
+    std::fputs("palvek " PALVEK_VERSION "\n", stdout);
+    return 0;
+  }
 
   const std::unique_ptr<QApplication> app = MakeApplication(argc, argv);
 
   QtMessageService messages;
   std::unique_ptr<DemoBoard> demo;  // outlives MAIN: the port closes before the line goes
   std::vector<SerialPort> pinned;
-  if (QApplication::arguments().contains(QStringLiteral("--demo"))) {
+  StartPort start;
+  if (args.demo) {
     try {
       demo = StartDemoBoard();
       pinned.push_back(demo->Port());
+      start = {demo->Port().name, demo->ReadyMessage()};
     } catch (const std::exception& e) {
       messages.ShowMessage(std::string("The simulated board could not start: ") + e.what(),
                            "Palvek");
     }
   }
+  // A port the user names is what they came for, also in demo mode.
+  if (!args.port.empty()) start = {args.port, ""};
 
-  ProgramWindows windows(messages, pinned);
+  ProgramWindows windows(messages, pinned, start);
   windows.Main().show();
   return QApplication::exec();
 }

@@ -1,11 +1,15 @@
 #include "ui/Palvek_u.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "board/BoardLine.h"
 #include "ports/PortList.h"
@@ -27,6 +31,7 @@ constexpr int kClientWidth = 272;
 constexpr int kClientHeight = 269;
 constexpr int kListRows = 30;
 constexpr int kItemHeight = 12;
+constexpr int kListMargin = 24;  // frame and scroll bar beside the longest item
 
 const std::string kPortCaption = "COM";
 const std::string kPortClosed = "シリアルポートを閉じました";
@@ -34,7 +39,14 @@ const std::string kPortUnusable = "選択のポートは使用できません";
 const std::string kPortReady = " 設定完了";
 const std::string kPortDenied =
     "このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。";
+const std::string kNotPermittedMark = " (権限なし)";
+const std::string kNoPermittedPort = "開けるポートがありません (権限なし)";
+const std::string kPortsDenied =
+    "このユーザーにはシリアルポートを開く権限がありません。dialout "
+    "グループに参加して、ログインし直してください。";
 const std::string kLinkBusy = "別の通信が実行中です";
+const std::string kWriteCaption = "書込";
+const std::string kWriteQuestion = "サーボのIDと通信速度を書き換えます。よろしいですか？";
 
 QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -55,6 +67,27 @@ std::string HoldersLine(const std::exception_ptr& failure) {
   } catch (...) {
   }
   return line;
+}
+
+// Whether two port names open the same device: equal COMn numbers, or paths that lead to one
+// device through symbolic links (a /dev/serial/by-id link and its /dev/ttyUSB0). Paths are
+// compared by where their links lead, as the standard library cannot compare devices.
+bool SamePort(const std::string& a, const std::string& b) {
+  const std::optional<PortTarget> first = PortTargetForItem(a);
+  const std::optional<PortTarget> second = PortTargetForItem(b);
+  if (!first || !second) return false;
+  if (first->devicePath.empty() || second->devicePath.empty()) {
+    return first->devicePath.empty() && second->devicePath.empty() &&
+           first->portNo == second->portNo;
+  }
+  if (first->devicePath == second->devicePath) return true;
+  std::error_code error;
+  const std::filesystem::path firstLeadsTo =
+      std::filesystem::weakly_canonical(first->devicePath, error);
+  if (error) return false;
+  const std::filesystem::path secondLeadsTo =
+      std::filesystem::weakly_canonical(second->devicePath, error);
+  return !error && firstLeadsTo == secondLeadsTo;
 }
 
 // Rows of the dropped-down lists are exactly as high as the layout says.
@@ -103,14 +136,16 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, int left, 
 }  // namespace
 
 TMAIN::TMAIN(MessageService& messages, PortSource ports, DeviceOpener opener,
-             std::vector<SerialPort> pinnedPorts, QWidget* parent)
+             std::vector<SerialPort> pinnedPorts, StartPort startPort, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       CommX1(uiThread_, opener ? std::move(opener) : DefaultDeviceOpener()),
       messages_(messages),
       ports_(std::move(ports)),
-      pinnedPorts_(std::move(pinnedPorts)) {
+      pinnedPorts_(std::move(pinnedPorts)),
+      startPort_(std::move(startPort)) {
   portDenied = PortPermissionDenied;
+  portsDenied = SerialPortsDenied;
   setObjectName(QStringLiteral("MAIN"));
   setWindowTitle(QStringLiteral("TarnelでサーボID書き換え Ver.1.1.0"));
   setFont(UiFont());
@@ -205,7 +240,9 @@ void TMAIN::ConnectWindows(TMON& monitor, TIND& indicator) {
   position_ = std::make_unique<PositionControls>(
       *operations_, [this] { return CommX1.IsOpen(); }, [this] { return ID_CMB->currentIndex(); });
   position_->onChanged = [this] { ShowPosition(); };
-  position_->onSendFailed = [this](const std::exception& e) { ShowMessage(e.what(), kPortCaption); };
+  position_->onSendFailed = [this](const std::exception& e) {
+    ShowMessage(e.what(), kPortCaption);
+  };
 }
 
 void TMAIN::FormCreate(QObject* /*sender*/) {
@@ -228,7 +265,12 @@ void TMAIN::FormCreate(QObject* /*sender*/) {
   // The start message must not hide behind other programs' windows.
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   ListComPorts();
+  if (!startPort_.name.empty()) {
+    SelectStartPort(startPort_.name);
+    readyMessage_ = startPort_.readyMessage;
+  }
   COM_NUMCloseUp(COM_NUM);
+  readyMessage_.clear();
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
 }
 
@@ -280,7 +322,7 @@ void TMAIN::WRITE_BTNClick(QObject* /*sender*/) {
   const int newId = ID_CMB->currentIndex();
   const int newSpeedIndex = RAT_CMB->currentIndex();
   RunOperation([this, newId, newSpeedIndex] { return operations_->RunWrite(newId, newSpeedIndex); },
-               "書込失敗", "書込");
+               "書込失敗", kWriteCaption);
 }
 
 void TMAIN::ShowPosition() {
@@ -322,7 +364,8 @@ void TMAIN::ListComPorts() {
   const PortItems listing = BuildPortItems(*system, pinnedPorts_, remembered);
 
   COM_NUM->clear();
-  for (const PortItem& item : listing.items) {
+  for (std::size_t i = 0; i < listing.items.size(); ++i) {
+    const PortItem& item = listing.items[i];
     // A pinned port (the demo board's) is named for what it is, with its path in the tool tip.
     if (item.pinned && !item.description.empty()) {
       COM_NUM->addItem(Utf8(item.description), Utf8(item.name));
@@ -330,13 +373,49 @@ void TMAIN::ListComPorts() {
                            Qt::ToolTipRole);
       continue;
     }
-    COM_NUM->addItem(Utf8(item.name), Utf8(item.name));
-    // Two adapters of one kind differ only in their descriptions: show them as tool tips.
-    if (!item.description.empty()) {
-      COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(item.description), Qt::ToolTipRole);
+    // Two adapters of one kind differ only in their descriptions: show them as tool tips. A
+    // port this user may not open says so before it is chosen, and how to gain the right.
+    std::string tip = item.description;
+    std::string text = item.name;
+    const std::optional<PortTarget> target = i > 0 ? PortTargetForItem(item.name) : std::nullopt;
+    if (target && !item.pinned && portDenied &&
+        portDenied(target->devicePath.empty() ? DevicePathForPort(target->portNo)
+                                              : target->devicePath)) {
+      text += kNotPermittedMark;
+      tip += (tip.empty() ? "" : "\n") + kPortDenied;
+    }
+    COM_NUM->addItem(Utf8(text), Utf8(item.name));
+    if (!tip.empty()) COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(tip), Qt::ToolTipRole);
+  }
+  // An empty list is most often a missing group membership, not missing ports: a line that
+  // cannot be chosen says so.
+  if (system->empty() && portsDenied && portsDenied(*system)) {
+    COM_NUM->addItem(Utf8(kNoPermittedPort), QString());
+    const int hint = COM_NUM->count() - 1;
+    COM_NUM->setItemData(hint, Utf8(kPortsDenied), Qt::ToolTipRole);
+    if (auto* model = qobject_cast<QStandardItemModel*>(COM_NUM->model())) {
+      model->item(hint)->setFlags(Qt::NoItemFlags);
     }
   }
+  // The list is as wide as its longest line, however narrow the box.
+  COM_NUM->view()->setMinimumWidth(COM_NUM->view()->sizeHintForColumn(0) + kListMargin);
   COM_NUM->setCurrentIndex(listing.selected);
+}
+
+void TMAIN::SelectStartPort(const std::string& name) {
+  const auto index = [this, &name] {
+    for (int i = 1; i < COM_NUM->count(); ++i) {
+      if (SamePort(COM_NUM->itemData(i).toString().toStdString(), name)) return i;
+    }
+    return -1;
+  };
+  if (index() < 0) {
+    // A path the system does not list (a simulator's link, a pty, a by-id name): it stays in
+    // the list across rebuilds, like the demo board's port.
+    pinnedPorts_.push_back({name, ""});
+    ListComPorts();
+  }
+  COM_NUM->setCurrentIndex(std::max(index(), 0));
 }
 
 void TMAIN::COM_NUMDropDown(QObject* /*sender*/) {
@@ -370,17 +449,16 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
     // Selection and port agree: nothing usable is open.
     CommX1.Close();
     if (COM_NUM->count() > 0) COM_NUM->setCurrentIndex(0);
-    const std::string devicePath =
-        !target                      ? std::string()
-        : target->devicePath.empty() ? DevicePathForPort(target->portNo)
-                                     : target->devicePath;
+    const std::string devicePath = !target                      ? std::string()
+                                   : target->devicePath.empty() ? DevicePathForPort(target->portNo)
+                                                                : target->devicePath;
     const bool denied = target && portDenied && portDenied(devicePath);
-    ShowMessage((denied ? kPortUnusable + "\n" + kPortDenied : kPortUnusable) +
-                    HoldersLine(failure),
-                kPortCaption);
+    ShowMessage(
+        (denied ? kPortUnusable + "\n" + kPortDenied : kPortUnusable) + HoldersLine(failure),
+        kPortCaption);
     return;
   }
-  ShowMessage(opened + kPortReady, kPortCaption);
+  ShowMessage(readyMessage_.empty() ? opened + kPortReady : readyMessage_, kPortCaption);
 }
 
 void TMAIN::SetWindowEnabled(bool enabled) {
@@ -390,6 +468,18 @@ void TMAIN::SetWindowEnabled(bool enabled) {
 void TMAIN::ShowFound(int id, int speedIndex) {
   if (id >= 0 && id < ID_CMB->count()) ID_CMB->setCurrentIndex(id);
   if (speedIndex >= 0 && speedIndex < RAT_CMB->count()) RAT_CMB->setCurrentIndex(speedIndex);
+}
+
+bool TMAIN::ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) {
+  // The indicator stays on top of every window: out of the way while the question is open.
+  const bool indicatorShown = indicator_ && indicator_->isVisible();
+  if (indicatorShown) indicator_->hide();
+  const bool confirmed =
+      messages_.AskOkCancel(kWriteQuestion + "\n" + ServoStateText(foundId, foundSpeed) + " → " +
+                                ServoStateText(newId, newSpeed),
+                            kWriteCaption);
+  if (indicatorShown && confirmed) indicator_->show();
+  return confirmed;
 }
 
 void TMAIN::ShowMessage(const std::string& text, const std::string& caption) {

@@ -37,12 +37,20 @@ class TIND;
 // The system's serial ports; nullopt when they cannot be listed at all.
 using PortSource = std::function<std::optional<std::vector<SerialPort>>()>;
 
+// A port opened at start in place of the closed list.
+struct StartPort {
+  std::string name;          // as listed (a path or COMn); "" for none. Listed first if the system
+                             // does not list it, under any of its names.
+  std::string readyMessage;  // shown once it is open; "" for the usual "<port> 設定完了"
+};
+
 class TMAIN : public QWidget, public OperationHost {
  public:
   // Runs FormCreate, which already shows the port message. opener opens the device paths of the
   // serial port (empty: the system's own).
   TMAIN(MessageService& messages, PortSource ports = ListSystemPorts, DeviceOpener opener = {},
-        std::vector<SerialPort> pinnedPorts = {}, QWidget* parent = nullptr);
+        std::vector<SerialPort> pinnedPorts = {}, StartPort startPort = {},
+        QWidget* parent = nullptr);
   ~TMAIN() override;
 
   // The monitor and the indicator come to life after the main window; the device operations
@@ -83,18 +91,25 @@ class TMAIN : public QWidget, public OperationHost {
   void COM_NUMDropDown(QObject* sender);
   void COM_NUMCloseUp(QObject* sender);
 
+  // Selects the item that opens name (or the same device under another name), listing it first
+  // when there is none.
+  void SelectStartPort(const std::string& name);
   // Rebuilds the port list, keeping the selected item where it still exists. Pinned ports are
   // listed under their description, the others by name; each item keeps its port's name as
   // Qt::UserRole data, and is opened by it.
   void ListComPorts();
 
-  // Asked when a port fails to open: whether this user lacks permission for its device, so the
-  // message can name the fix. Tests replace it.
+  // Asked when a port fails to open, and of each port listed: whether this user lacks permission
+  // for its device, so the message and the list can name the fix. Tests replace it.
   std::function<bool(const std::string& devicePath)> portDenied;
+  // Asked of the system's list: whether this user may open none of the system's serial ports,
+  // listed or not. Tests replace it.
+  std::function<bool(const std::vector<SerialPort>& listed)> portsDenied;
 
   // OperationHost
   void SetWindowEnabled(bool enabled) override;
   void ShowFound(int id, int speedIndex) override;
+  bool ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
 
  protected:
@@ -112,13 +127,15 @@ class TMAIN : public QWidget, public OperationHost {
   MessageService& messages_;
   PortSource ports_;
   std::vector<SerialPort> pinnedPorts_;  // listed first after "OFF" whatever the system lists
+  StartPort startPort_;
+  std::string readyMessage_;  // for the next port opened, in place of "<port> 設定完了"
   TMON* monitor_ = nullptr;
   TIND* indicator_ = nullptr;
   std::unique_ptr<ServoOperations> operations_;  // after CommX1: gone before the port
   // The position rules; the scroll bar and the spin edit only show its state. After
   // operations_, which it sends through.
   std::unique_ptr<PositionControls> position_;
-  bool placed_ = false;                          // centred on the screen at the first showing only
+  bool placed_ = false;  // centred on the screen at the first showing only
 };
 
 }  // namespace palvek

@@ -4,10 +4,12 @@
 
 namespace palvek {
 
-ProgramWindows::ProgramWindows(MessageService& messages, std::vector<SerialPort> pinnedPorts) {
-  main_ =
-      std::make_unique<TMAIN>(messages, ListSystemPorts, DeviceOpener{}, std::move(pinnedPorts));
+ProgramWindows::ProgramWindows(MessageService& messages, std::vector<SerialPort> pinnedPorts,
+                               StartPort startPort) {
+  main_ = std::make_unique<TMAIN>(messages, ListSystemPorts, DeviceOpener{}, std::move(pinnedPorts),
+                                  std::move(startPort));
   monitor_ = std::make_unique<TMON>();
+  monitor_->PlaceBeside(main_.get());
   indicator_ = std::make_unique<TIND>();
   main_->ConnectWindows(*monitor_, *indicator_);
 }

@@ -16,7 +16,8 @@ namespace palvek {
 
 class ProgramWindows {
  public:
-  ProgramWindows(MessageService& messages, std::vector<SerialPort> pinnedPorts = {});
+  ProgramWindows(MessageService& messages, std::vector<SerialPort> pinnedPorts = {},
+                 StartPort startPort = {});
   ~ProgramWindows();
   ProgramWindows(const ProgramWindows&) = delete;
   ProgramWindows& operator=(const ProgramWindows&) = delete;

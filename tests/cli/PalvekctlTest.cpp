@@ -92,6 +92,29 @@ TEST(PalvekctlTest, WriteThenReadBackTheNewIdAndSpeed) {
   EXPECT_EQ(read.out, "ID 12 1.25M\n") << read.err;
 }
 
+// Command bytes placed in the board's command area that start with first.
+int CommandsPlaced(const SimHost& sim, std::uint8_t first) {
+  int count = 0;
+  for (const auto& e : sim.Log()) {
+    const Bytes& f = e.frame;
+    count += e.fromHost && f.size() > 7 && f[1] == 0x00 && f[2] == 0x02 && f[3] == 0x00 &&
+             f[4] == 0x03 && f[6] == first;
+  }
+  return count;
+}
+
+TEST(PalvekctlTest, AServoThatAlreadyHasTheIdAndSpeedIsNotWritten) {
+  SimHost sim(Servo(5, 1));
+  auto text = Ctl({"write", "--port", sim.SlavePath(), "--id", "5", "--speed", "625k"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "ID 5 625k already set, nothing written\n");
+  auto json = Ctl({"write", "--json", "--port", sim.SlavePath(), "--id", "5", "--speed", "625k"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(Json(json.out), R"({"id": 5, "ok": true, "result": "already_set", "speed": "625k"})");
+  EXPECT_EQ(CommandsPlaced(sim, 0xE5), 0);  // no ID write
+  EXPECT_EQ(CommandsPlaced(sim, 0xC5), 0);  // no ROM write
+}
+
 TEST(PalvekctlTest, CtrlCDuringAWriteStopsOnlyOnceTheWriteHasEnded) {
   std::atomic<int> child{0};
   std::atomic<bool> interrupted{false};
@@ -135,12 +158,13 @@ TEST(PalvekctlTest, CtrlCDuringTheCheckReadStillTellsTheOutcome) {
   TestSimHost sim(options);
   ProcessOptions run;
   run.started = [&](int pid) { child = pid; };
-  auto r = Ctl({"write", "--verify", "--json", "--port", sim.SlavePath(), "--id", "12", "--speed",
-                "1.25M"},
-               run);
+  auto r = Ctl(
+      {"write", "--verify", "--json", "--port", sim.SlavePath(), "--id", "12", "--speed", "1.25M"},
+      run);
   ASSERT_EQ(startUps.load(), 2);
   EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_EQ(Json(r.out), R"({"id": 12, "ok": true, "speed": "1.25M", "verified": true})");
+  EXPECT_EQ(Json(r.out),
+            R"({"id": 12, "ok": true, "result": "written", "speed": "1.25M", "verified": true})");
   EXPECT_TRUE(Contains(r.err, "stopped on request after the write ended")) << r.err;
 }
 
@@ -179,7 +203,8 @@ TEST(PalvekctlTest, WriteVerifyReadsTheServoAgain) {
   auto r = Ctl(
       {"write", "--verify", "--json", "--port", sim.SlavePath(), "--id", "31", "--speed", "625k"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Json(r.out), R"({"id": 31, "ok": true, "speed": "625k", "verified": true})");
+  EXPECT_EQ(Json(r.out),
+            R"({"id": 31, "ok": true, "result": "written", "speed": "625k", "verified": true})");
   // The check read ran: the board started twice.
   int startUps = 0;
   for (const auto& e : sim.Log()) startUps += IsStartUp(e) ? 1 : 0;
@@ -191,8 +216,7 @@ std::vector<int> BusSpeedsSet(const SimHost& sim) {
   std::vector<int> out;
   for (const auto& e : sim.Log()) {
     const Bytes& f = e.frame;
-    if (e.fromHost && f.size() == 8 && f[1] == 0x00 && f[2] == 0x02 && f[3] == 0x01 &&
-        f[4] == 0x00)
+    if (e.fromHost && f.size() == 8 && f[1] == 0x00 && f[2] == 0x02 && f[3] == 0x01 && f[4] == 0x00)
       out.push_back(f[6]);
   }
   return out;
@@ -212,6 +236,7 @@ TEST(PalvekctlTest, ASpeedHintIsTriedFirstAndAWrongOneCostsOneMiss) {
   sim.ClearLog();
   auto move = Ctl({"move", "--port", sim.SlavePath(), "--id", "6", "--speed", "115.2k", "8000"});
   EXPECT_EQ(move.status, 0) << move.err;
+  EXPECT_EQ(move.out, "ID 6 1.25M moved to 8000\n");  // where the servo answered
   EXPECT_EQ(sim.Servo().position, 8000);
   EXPECT_EQ(BusSpeedsSet(sim), (std::vector<int>{0x00, 0x20, 0x40}));
 }
@@ -220,14 +245,16 @@ TEST(PalvekctlTest, MoveSendsOnePositionLimitedToTheRange) {
   // A read leaves the board started and at the servo's bus speed, as the desktop program's does.
   TestSimHost sim(Servo(3, 2));
   ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}).status, 0);
+  // The bus speed is the board's, as it tells when asked.
   auto r = Ctl({"move", "--port", sim.SlavePath(), "--id", "3", "9000"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "ID 3 1.25M moved to 9000\n");
   EXPECT_EQ(sim.Servo().position, 9000);
 
   auto json = Ctl({"move", "--json", "--port", sim.SlavePath(), "--id", "3", "20000"});
   EXPECT_EQ(json.status, 0) << json.err;
-  EXPECT_EQ(Json(json.out), R"({"ok": true, "position": 11500})");
+  EXPECT_EQ(Json(json.out),
+            R"({"id": 3, "ok": true, "position": 11500, "speed": "1.25M", "speed_index": 2})");
   EXPECT_EQ(sim.Servo().position, 11500);
 }
 
@@ -427,8 +454,7 @@ TEST(PalvekctlTest, AHoldersControlCharactersAreShownEscaped) {
 }
 
 TEST(PalvekctlTest, ASymlinkLoopIsNamedAsOne) {
-  const std::string path =
-      testing::TempDir() + "palvek-loop-" + std::to_string(::getpid());
+  const std::string path = testing::TempDir() + "palvek-loop-" + std::to_string(::getpid());
   ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0);
   auto r = Ctl({"read", "--json", "--port", path});
   ::unlink(path.c_str());
@@ -458,6 +484,12 @@ TEST(PalvekctlTest, ProgressLineOnlyOnATerminal) {
   EXPECT_EQ(shown.status, 0);
   EXPECT_TRUE(Contains(shown.err, "\r\x1b[K[")) << shown.err;
   EXPECT_TRUE(Contains(shown.err, "/12 ")) << shown.err;
+  // Its step labels follow the locale.
+  EXPECT_TRUE(Contains(shown.err, "initialise the Tarnel board")) << shown.err;
+  EXPECT_FALSE(Contains(shown.err, "Tarnelの初期化")) << shown.err;
+  terminal.env = {{"LANG", "ja_JP.UTF-8"}};
+  auto japanese = Ctl({"read", "--port", sim.SlavePath()}, terminal);
+  EXPECT_TRUE(Contains(japanese.err, "Tarnelの初期化")) << japanese.err;
 
   auto piped = Ctl({"read", "--port", sim.SlavePath()});
   EXPECT_EQ(piped.status, 0);
@@ -489,6 +521,10 @@ TEST(PalvekctlTest, MessagesFollowTheLocale) {
   overridden.env = {{"LANG", "ja_JP.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}};
   auto en = Ctl({"read", "--port", sim.SlavePath()}, overridden);
   EXPECT_TRUE(Contains(en.err, "no servo answered")) << en.err;
+
+  // The last step is named in the message's language.
+  EXPECT_TRUE(Contains(ja.err, "(最後の手順: Vossa0にID読取コマンドを送信)")) << ja.err;
+  EXPECT_TRUE(Contains(en.err, "(last step: send the ID read command to Vossa0)")) << en.err;
 }
 
 }  // namespace

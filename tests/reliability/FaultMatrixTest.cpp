@@ -171,7 +171,8 @@ class FaultMatrix : public testing::TestWithParam<Case> {
     EXPECT_EQ(rig.journal.back(), "enable:1");
     EXPECT_FALSE(rig.progress.visible);
     ASSERT_EQ(rig.host.messages.size(), 1u);
-    EXPECT_EQ(rig.host.messages[0].text, outcome);
+    const std::string& text = rig.host.messages[0].text;
+    EXPECT_EQ(text.substr(0, text.find('\n')), outcome);  // a reason line may follow
     ASSERT_FALSE(rig.monitor.lines.empty());
     EXPECT_EQ(rig.monitor.lines.back(), outcome);
   }

@@ -4,7 +4,7 @@
 #include "servo/Failures.h"
 #include "tests/support/FaultedRun.h"
 
-namespace palvek::cli {
+namespace palvek {
 namespace {
 
 using sim::Fault;
@@ -85,4 +85,4 @@ TEST(FailuresTest, AMoveTellsTheBoardFromTheServo) {
 }
 
 }  // namespace
-}  // namespace palvek::cli
+}  // namespace palvek

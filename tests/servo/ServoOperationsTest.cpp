@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "board/MonitorLines.h"
+#include "servo/FailureTexts.h"
 #include "servo/PositionControls.h"
 #include "servo/ServoOperations.h"
 #include "servo/SpeedTable.h"
@@ -133,7 +134,9 @@ TEST(ServoRead, NoServo) {
   EXPECT_EQ(rig.host.foundId, -1);  // the lists keep their selections
   EXPECT_EQ(rig.monitor.TextLines().back(), "読取失敗");
   ASSERT_EQ(rig.host.messages.size(), 1u);
-  EXPECT_EQ(rig.host.messages[0].text, "読取失敗");
+  // Under the outcome, the reason palvekctl gives too.
+  EXPECT_EQ(rig.host.messages[0].text,
+            "読取失敗\n" + FailureText(Failure::NoServo, Language::Japanese));
   EXPECT_EQ(rig.host.messages[0].caption, "読取");
   EXPECT_FALSE(rig.progress.visible);
   EXPECT_TRUE(rig.host.enabled);
@@ -225,6 +228,42 @@ TEST(ServoWrite, GivesTheServoItsNewIdAndSpeed) {
   }
 }
 
+// The question comes once the servo is found and before the first write command; a servo that
+// already has what was asked for is not asked about and not written.
+TEST(ServoWrite, AsksBeforeWritingAndWritesNothingWhenCancelledOrAlreadySet) {
+  {
+    SCOPED_TRACE("cancelled");
+    Rig rig(3, 1);
+    rig.host.confirm = false;
+    const OperationResult r = rig.ops.RunWrite(7, 2);
+    EXPECT_EQ(r.status, OperationResult::Status::Cancelled);
+    EXPECT_FALSE(r.ok());
+    EXPECT_LT(rig.At("monitor:受信データを取ってくる"), rig.At("confirm:3:1->7:2"));
+    EXPECT_FALSE(rig.Placed(0xE7));
+    EXPECT_FALSE(rig.Placed(0xC7));
+    EXPECT_EQ(rig.link.sim.Servo().id, 3);
+    EXPECT_EQ(rig.monitor.TextLines().back(), "書込中止");
+    EXPECT_EQ(rig.host.messages.back().text, "書込中止\nサーボには何も書き込んでいません");
+    EXPECT_TRUE(rig.host.enabled);
+    EXPECT_FALSE(rig.progress.visible);
+  }
+  {
+    SCOPED_TRACE("already set");
+    Rig rig(3, 1);
+    const OperationResult r = rig.ops.RunWrite(3, 1);
+    EXPECT_TRUE(r.ok());
+    EXPECT_TRUE(r.alreadySet);
+    EXPECT_EQ(r.id, 3);
+    EXPECT_EQ(r.speedIndex, 1);
+    EXPECT_EQ(rig.At("confirm:3:1->3:1"), -1);
+    EXPECT_FALSE(rig.Placed(0xE3));
+    EXPECT_FALSE(rig.Placed(0xC3));
+    EXPECT_EQ(rig.monitor.TextLines().back(), "書込不要");
+    EXPECT_EQ(rig.host.messages.back().text,
+              "書込不要\nサーボはすでに ID 3 (625k) です。何も書き込んでいません");
+  }
+}
+
 TEST(ServoWrite, FailureAfterTheIdWrite) {
   Rig rig(3, 0);
   rig.monitor.onLine = [&](const std::string& line) {
@@ -233,7 +272,8 @@ TEST(ServoWrite, FailureAfterTheIdWrite) {
   const OperationResult r = rig.ops.RunWrite(7, 2);
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(rig.monitor.TextLines().back(), "書込失敗");
-  EXPECT_EQ(rig.host.messages.back().text, "書込失敗");
+  EXPECT_EQ(rig.host.messages.back().text,
+            "書込失敗\n" + FailureText(Failure::WriteIncomplete, Language::Japanese));
   EXPECT_TRUE(rig.Placed(0xE7));   // the ID write went out and is not undone
   EXPECT_FALSE(rig.Placed(0xC7));  // no ROM write
   EXPECT_TRUE(rig.host.enabled);
@@ -595,14 +635,23 @@ TEST(PositionControls, TheSpinTextCountsAsTheWholeNumberItHolds) {
     const char* text;
     int value;
   } cases[] = {
-      {"9000", 9000},         {"09000", 9000},       {"-12", -12},
+      {"9000", 9000},
+      {"09000", 9000},
+      {"-12", -12},
       {"20000", 20000},  // not limited: the send limits it
-      {" +9000\t", 9000},    {"\u30009000\u3000", 9000},  // blanks an input method types
-      {"\u00A09000", 9000},  {"", 3500},            {"   ", 3500},
-      {"abc", 3500},          {"9 000", 3500},       {"+-5", 3500},
-      {"+", 3500},            {"9000.0", 3500},      {"0x10", 3500},
+      {" +9000\t", 9000},
+      {"\u30009000\u3000", 9000},  // blanks an input method types
+      {"\u00A09000", 9000},
+      {"", 3500},
+      {"   ", 3500},
+      {"abc", 3500},
+      {"9 000", 3500},
+      {"+-5", 3500},
+      {"+", 3500},
+      {"9000.0", 3500},
+      {"0x10", 3500},
       {"\uFF19\uFF10\uFF10\uFF10", 3500},  // full-width digits are no number here
-      {"99999999999", 3500},  // beyond an int
+      {"99999999999", 3500},               // beyond an int
   };
   for (const auto& c : cases) EXPECT_EQ(PositionControls::ValueOfText(c.text), c.value) << c.text;
 }

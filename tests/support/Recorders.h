@@ -110,6 +110,11 @@ class ScriptedHost : public OperationHost {
     foundSpeed = speedIndex;
     Note("found:" + std::to_string(id) + ":" + std::to_string(speedIndex));
   }
+  bool ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) override {
+    Note("confirm:" + std::to_string(foundId) + ":" + std::to_string(foundSpeed) + "->" +
+         std::to_string(newId) + ":" + std::to_string(newSpeed));
+    return confirm;
+  }
   void ShowMessage(const std::string& text, const std::string& caption) override {
     messages.push_back({text, caption});
     Note("message:" + text + "|" + caption);
@@ -125,6 +130,7 @@ class ScriptedHost : public OperationHost {
   int foundSpeed = -1;
   std::vector<Message> messages;
   std::function<void()> onMessage;
+  bool confirm = true;  // the answer to every ConfirmWrite
 
  private:
   void Note(const std::string& entry) {

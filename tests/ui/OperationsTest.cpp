@@ -3,6 +3,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "sim/SimHost.h"
@@ -79,11 +80,27 @@ TEST_F(Operations, ReadWithoutServoFailsAndKeepsTheLists) {
   sim.SetServo(servo);
   w->main->ID_CMB->setCurrentIndex(7);
   QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
-  EXPECT_EQ(w->messages.texts, std::vector<std::string>{"読取失敗|読取"});
+  EXPECT_EQ(
+      w->messages.texts,
+      std::vector<std::string>{
+          "読取失敗\nボードは応答しましたが、どのバス速度でもサーボが応答しません。サーボの電源、"
+          "ボードのサーボポート (SIO1〜SIO4) への接続、サーボが1台だけ接続されていることを確認"
+          "してください。|読取"});
   EXPECT_EQ(w->main->ID_CMB->currentIndex(), 7);
   EXPECT_TRUE(w->main->isEnabled());
   EXPECT_FALSE(w->indicator->isVisible());
   EXPECT_EQ(w->MonitorLines().back(), "読取失敗");
+}
+
+TEST_F(Operations, AFailureSaysWhyUnderItsFirstLine) {
+  w->main->COM_NUM->setCurrentIndex(0);
+  w->main->COM_NUMCloseUp(w->main->COM_NUM);
+  w->messages.texts.clear();
+  QTest::mouseClick(w->main->WRITE_BTN, Qt::LeftButton);
+  EXPECT_EQ(w->messages.texts,
+            std::vector<std::string>{"書込失敗\nシリアルポートが開いていません。COMM "
+                                     "の一覧でボードのポートを選んでください。|書込"});
+  EXPECT_TRUE(w->messages.questions.empty());
 }
 
 TEST_F(Operations, WriteGivesTheServoTheSelectedIdAndSpeed) {
@@ -92,6 +109,9 @@ TEST_F(Operations, WriteGivesTheServoTheSelectedIdAndSpeed) {
   w->main->RAT_CMB->setCurrentIndex(2);
   QTest::mouseClick(w->main->WRITE_BTN, Qt::LeftButton);
 
+  EXPECT_EQ(w->messages.questions,
+            std::vector<std::string>{"サーボのIDと通信速度を書き換えます。よろしいですか？\nID 5 "
+                                     "(625k) → ID 12 (1.25M)|書込"});
   EXPECT_EQ(w->messages.texts, std::vector<std::string>{"書込成功|書込"});
   EXPECT_FALSE(seen_->mainEnabled);
   EXPECT_TRUE(w->main->isEnabled());
@@ -100,6 +120,40 @@ TEST_F(Operations, WriteGivesTheServoTheSelectedIdAndSpeed) {
   EXPECT_EQ(sim.Servo().speedIndex, 2);
   EXPECT_EQ(w->MonitorLines().front(), "Tarnelの初期化");
   EXPECT_EQ(w->MonitorLines().back(), "書込成功");
+}
+
+TEST_F(Operations, CancelledWriteAndAWriteOfWhatTheServoHasWriteNothing) {
+  struct Case {
+    const char* name;
+    int id;
+    int speedIndex;
+    bool answer;
+    std::size_t questions;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"cancelled", 0, 0, false, 1, "書込中止\nサーボには何も書き込んでいません|書込"},
+      {"already set", 5, 1, true, 0,
+       "書込不要\nサーボはすでに ID 5 (625k) です。何も書き込んでいません|書込"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w->messages.texts.clear();
+    w->messages.questions.clear();
+    w->messages.answer = c.answer;
+    w->main->ID_CMB->setCurrentIndex(c.id);
+    w->main->RAT_CMB->setCurrentIndex(c.speedIndex);
+    QTest::mouseClick(w->main->WRITE_BTN, Qt::LeftButton);
+
+    EXPECT_EQ(w->messages.questions.size(), c.questions);
+    EXPECT_EQ(w->messages.texts, std::vector<std::string>{c.message});
+    EXPECT_EQ(sim.Servo().id, 5);
+    EXPECT_EQ(sim.Servo().speedIndex, 1);
+    const std::vector<std::string> lines = w->MonitorLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ID書込コマンドを配置"), 0);
+    EXPECT_TRUE(w->main->isEnabled());
+    EXPECT_FALSE(w->indicator->isVisible());
+  }
 }
 
 TEST_F(Operations, IndicatorStaysUpWhenClosedDuringARead) {
@@ -164,9 +218,9 @@ TEST_F(Moves, EnterSendsTwiceWhenTheBarMovesAndOnceWhenItDoesNot) {
     int position;
   };
   const Case cases[] = {
-      {"9000", 7500, 4, 9000}, {"9000", 9000, 2, 9000},    {"junk", 7500, 4, 3500},
-      {"junk", 3500, 2, 3500}, {"12000", 11500, 2, 11500},  // beyond the range: sent limited
-      {" +9000 ", 7500, 4, 9000},                           // read as a person reads it
+      {"9000", 7500, 4, 9000},    {"9000", 9000, 2, 9000},    {"junk", 7500, 4, 3500},
+      {"junk", 3500, 2, 3500},    {"12000", 11500, 2, 11500},  // beyond the range: sent limited
+      {" +9000 ", 7500, 4, 9000},                              // read as a person reads it
   };
   for (const Case& c : cases) {
     m.sbarPosition->setValue(c.barBefore);
@@ -196,9 +250,15 @@ TEST_F(Moves, TroughClicksAndPageKeysMoveByOnePosition) {
   const int middle = bar->height() / 2;
   const Step steps[] = {
       {"click right of the handle",
-       [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, {bar->width() * 3 / 4, middle}); }, 7501},
+       [&] {
+         QTest::mouseClick(bar, Qt::LeftButton, {}, {bar->width() * 3 / 4, middle});
+       },
+       7501},
       {"click left of the handle",
-       [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, {bar->width() / 4, middle}); }, 7500},
+       [&] {
+         QTest::mouseClick(bar, Qt::LeftButton, {}, {bar->width() / 4, middle});
+       },
+       7500},
       // Page up is towards the start, as on every scroll bar.
       {"PgUp", [&] { QTest::keyClick(bar, Qt::Key_PageUp); }, 7499},
       {"PgDn", [&] { QTest::keyClick(bar, Qt::Key_PageDown); }, 7500},

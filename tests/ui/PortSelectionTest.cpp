@@ -1,11 +1,14 @@
 // The port list and port selection, against the simulated board on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <QStandardItemModel>
 #include <QTest>
+#include <filesystem>
 
 #include "sim/SimHost.h"
 #include "tests/support/OtherPrograms.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/DemoBoard.h"
 
 namespace palvek::test {
 namespace {
@@ -102,27 +105,115 @@ TEST_F(PortSelection, DemoPortIsPickedByItsLabelAndOpenedByItsPath) {
   EXPECT_EQ(w.main->COM_NUM->currentText(), kDemoLabel);
 }
 
+const std::string kDeniedText =
+    "このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。";
+
+// The list marks a port this user may not open before it is chosen, and choosing it all the
+// same names the group to join.
 TEST_F(PortSelection, PortWithoutPermissionNamesTheGroupToJoin) {
-  const std::string denied =
-      "選択のポートは使用できません\n"
-      "このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。|COM";
   struct Case {
     QString item;
     std::string device;  // the path asked about
   };
   for (const Case& c : {Case{QStringLiteral("/dev/palvek-absent"), "/dev/palvek-absent"},
                         Case{QStringLiteral("COM7"), DevicePathForPort(7)}}) {
-    Windows w(FixedPorts({{c.item.toStdString(), ""}}), RedirectPath(DevicePathForPort(7), ""));
+    Windows w(FixedPorts({{c.item.toStdString(), "Maker A"}}),
+              RedirectPath(DevicePathForPort(7), ""));
     std::vector<std::string> asked;
     w.main->portDenied = [&asked](const std::string& path) {
       asked.push_back(path);
       return true;
     };
-    ChoosePort(*w.main, c.item);
-    EXPECT_EQ(w.messages.Last(), denied) << c.device;
-    EXPECT_EQ(asked, std::vector<std::string>{c.device});
+    w.main->ListComPorts();
+    EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", c.item + QStringLiteral(" (権限なし)")}));
+    EXPECT_EQ(w.main->COM_NUM->itemData(1, Qt::ToolTipRole).toString().toStdString(),
+              "Maker A\n" + kDeniedText);
+    ChoosePort(*w.main, c.item + QStringLiteral(" (権限なし)"));
+    EXPECT_EQ(w.messages.Last(), "選択のポートは使用できません\n" + kDeniedText + "|COM")
+        << c.device;
+    EXPECT_EQ(asked.back(), c.device);
     EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
   }
+}
+
+// A list left empty for want of permission says so in a line that cannot be chosen.
+TEST(PortList, AnEmptyListOfDeniedPortsShowsTheGroupToJoin) {
+  for (const bool denied : {true, false}) {
+    Windows w(FixedPorts({}));
+    w.main->portsDenied = [denied](const std::vector<SerialPort>&) { return denied; };
+    w.main->ListComPorts();
+    if (!denied) {
+      EXPECT_EQ(PortItems(*w.main), QStringList{"OFF"});
+      continue;
+    }
+    EXPECT_EQ(PortItems(*w.main),
+              (QStringList{"OFF", QStringLiteral("開けるポートがありません (権限なし)")}));
+    EXPECT_EQ(w.main->COM_NUM->itemData(1, Qt::ToolTipRole).toString().toStdString(),
+              "このユーザーにはシリアルポートを開く権限がありません。dialout "
+              "グループに参加して、ログインし直してください。");
+    const auto* model = qobject_cast<const QStandardItemModel*>(w.main->COM_NUM->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(1)->isEnabled());
+    EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
+  }
+}
+
+// --port: the device is opened at start, listed first if the system does not list it under
+// any of its names.
+TEST_F(PortSelection, APortGivenAtStartIsOpenedAndListed) {
+  const std::string slave = sim.SlavePath();
+  const std::string link = testing::TempDir() + "palvek-start-link";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(slave, link);
+  struct Case {
+    const char* what;
+    std::vector<SerialPort> system;
+    std::string start;
+    QStringList items;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a path the system does not list",
+       {{"/dev/ttyS0", ""}},
+       slave,
+       QStringList{"OFF", QString::fromStdString(slave), "/dev/ttyS0"},
+       slave + " 設定完了|COM"},
+      {"another name of a listed port",
+       {{slave, ""}},
+       link,
+       QStringList{"OFF", QString::fromStdString(slave)},
+       slave + " 設定完了|COM"},
+      {"a port that cannot be opened",
+       {},
+       "/dev/palvek-absent",
+       QStringList{"OFF", "/dev/palvek-absent"},
+       kUnusable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Windows w(FixedPorts(c.system), {}, {}, {c.start, ""});
+    EXPECT_EQ(w.messages.texts, std::vector<std::string>{c.message});
+    EXPECT_EQ(PortItems(*w.main), c.items);
+    EXPECT_EQ(w.main->CommX1.IsOpen(), c.message != kUnusable);
+    EXPECT_EQ(w.main->COM_NUM->currentIndex(), w.main->CommX1.IsOpen() ? 1 : 0);
+    w.main->ListComPorts();  // the start port stays listed
+    EXPECT_EQ(PortItems(*w.main), c.items);
+  }
+  std::filesystem::remove(link);
+}
+
+// --demo: the demo board's port is open at start, and the start message says what it holds.
+TEST(DemoMode, TheDemoPortIsOpenAtStartAndItsMessageNamesTheServo) {
+  const std::unique_ptr<DemoBoard> demo = StartDemoBoard();
+  const std::string ready = demo->ReadyMessage();
+  EXPECT_EQ(ready, "模擬ボード (デモ) の準備ができました\n模擬サーボ: ID 5 (625k)");
+  Windows w(FixedPorts({{"/dev/ttyS0", ""}}), {}, {demo->Port()}, {demo->Port().name, ready});
+  EXPECT_EQ(w.messages.texts, std::vector<std::string>{ready + "|COM"});
+  EXPECT_TRUE(w.main->CommX1.IsOpen());
+  EXPECT_EQ(w.main->COM_NUM->currentText(), kDemoLabel);
+  QTest::mouseClick(w.main->READ_BTN, Qt::LeftButton);
+  EXPECT_EQ(w.messages.Last(), "読取成功|読取");
+  EXPECT_EQ(w.main->ID_CMB->currentIndex(), 5);
 }
 
 TEST_F(PortSelection, BusyOrUnopenablePortSelectsOff) {

@@ -40,10 +40,13 @@ PortSource FixedPorts(std::vector<SerialPort> ports) {
   return [ports] { return std::optional<std::vector<SerialPort>>(ports); };
 }
 
-Windows::Windows(PortSource ports, DeviceOpener opener, std::vector<SerialPort> pinned) {
+Windows::Windows(PortSource ports, DeviceOpener opener, std::vector<SerialPort> pinned,
+                 StartPort start) {
   App();
-  main = std::make_unique<TMAIN>(messages, std::move(ports), std::move(opener), std::move(pinned));
+  main = std::make_unique<TMAIN>(messages, std::move(ports), std::move(opener), std::move(pinned),
+                                 std::move(start));
   monitor = std::make_unique<TMON>();
+  monitor->PlaceBeside(main.get());
   indicator = std::make_unique<TIND>();
   main->ConnectWindows(*monitor, *indicator);
   main->show();

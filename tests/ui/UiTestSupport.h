@@ -27,10 +27,16 @@ class RecordingMessages : public MessageService {
     texts.push_back(text + "|" + caption);
     if (onShow) onShow(text);
   }
+  bool AskOkCancel(const std::string& text, const std::string& caption) override {
+    questions.push_back(text + "|" + caption);
+    return answer;
+  }
   std::string Last() const { return texts.empty() ? std::string() : texts.back(); }
 
   std::vector<std::string> texts;                       // "text|caption", in order
   std::function<void(const std::string& text)> onShow;  // runs while the box would be open
+  std::vector<std::string> questions;                   // "text|caption", in order
+  bool answer = true;                                   // every question's answer: OK
 };
 
 // A DeviceOpener that opens `to` whenever `from` is asked for, and any other path as is.
@@ -38,7 +44,8 @@ DeviceOpener RedirectPath(const std::string& from, const std::string& to);
 
 // MAIN, MON and IND as the program creates them; MAIN goes first on destruction.
 struct Windows {
-  explicit Windows(PortSource ports, DeviceOpener opener = {}, std::vector<SerialPort> pinned = {});
+  explicit Windows(PortSource ports, DeviceOpener opener = {}, std::vector<SerialPort> pinned = {},
+                   StartPort start = {});
   ~Windows();
 
   RecordingMessages messages;

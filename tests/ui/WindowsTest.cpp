@@ -9,8 +9,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <optional>
 
 #include "tests/ui/UiTestSupport.h"
+#include "ui/BesideWindow.h"
 #include "ui/SpeedButtonIcons.h"
 
 namespace palvek::test {
@@ -184,6 +186,38 @@ TEST(Monitor, ButtonTogglesItAndItsLinesSurviveClosing) {
   QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
   EXPECT_TRUE(w.monitor->isVisible());
   EXPECT_EQ(w.MonitorLines(), (std::vector<std::string>{"first", "> 05 20 00 04 01 2A"}));
+}
+
+TEST(Monitor, StandsBesideTheMainWindowWhereTheScreenHasRoom) {
+  const QRect screen(0, 0, 1280, 800);
+  const QSize monitor(561, 456);
+  struct Case {
+    const char* what;
+    QRect main;
+    std::optional<QPoint> expected;
+  };
+  const Case cases[] = {
+      {"room on the right", QRect(100, 100, 280, 300), QPoint(388, 100)},
+      {"room only on the left", QRect(900, 100, 280, 300), QPoint(331, 100)},
+      {"low on the screen: moved up to fit", QRect(100, 600, 280, 300), QPoint(388, 344)},
+      {"room on neither side", QRect(500, 100, 280, 300), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BesidePosition(c.main, monitor, screen), c.expected) << c.what;
+  }
+  EXPECT_EQ(BesidePosition(QRect(0, 0, 280, 300), QSize(561, 900), screen), std::nullopt)
+      << "taller than the screen";
+
+  // The program's own windows: a main window at the screen's left edge gets its monitor on the
+  // right, not over it (sized to fit the test platform's small screen).
+  Windows w = NoPorts();
+  const QRect available = w.main->screen()->availableGeometry();
+  w.main->move(available.topLeft());
+  w.monitor->resize(available.width() / 2, available.height() / 2);
+  Pump();
+  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  Pump();
+  EXPECT_GE(w.monitor->frameGeometry().left(), w.main->frameGeometry().right());
 }
 
 TEST(Monitor, AppendingScrollsToTheEndEvenAfterTheUserScrolledBack) {

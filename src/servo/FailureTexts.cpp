@@ -1,0 +1,76 @@
+#include "servo/FailureTexts.h"
+
+namespace palvek {
+
+std::string FailureText(Failure failure, Language language) {
+  const bool ja = language == Language::Japanese;
+  std::string text;
+  switch (failure) {
+    case Failure::PortClosed:
+      text = ja ? "シリアルポートが開いていません。COMM の一覧でボードのポートを選んでください。"
+                : "no serial port is open. Choose the board's port in the list of ports.";
+      break;
+    case Failure::NoBoard:
+      text = ja ? "どの通信速度でもボードが応答しません。ボードの電源、ケーブル、ポートを確認して"
+                  "ください。"
+                : "no board answered at any line rate (115,200, 625,000 or 1,250,000 bit/s). "
+                  "Check the board's power, the cable and that this is the board's port.";
+      break;
+    case Failure::BoardStartFailed:
+      text = ja ? "ボードは応答しましたが、初期設定を受け付けませんでした。ボードの電源を入れ直し"
+                  "て、もう一度実行してください。"
+                : "the board answered but did not take its start-up configuration. Switch the "
+                  "board off and on and try again.";
+      break;
+    case Failure::NoServo:
+      text = ja ? "ボードは応答しましたが、どのバス速度でもサーボが応答しません。サーボの電源、ボ"
+                  "ードのサーボポート (SIO1〜SIO4) "
+                  "への接続、サーボが1台だけ接続されていることを確認してください。"
+                : "the board answered, but no servo answered at any bus speed (115.2k, 625k, "
+                  "1.25M). Check the servo's power, that it is plugged into the board's servo "
+                  "port (SIO1 to SIO4), and that it is the only servo connected.";
+      break;
+    case Failure::BoardStopped:
+      text = ja ? "途中でボードが応答しなくなりました。ボードの電源とケーブルを確認してください。"
+                : "the board stopped answering part-way. Check the board's power and the "
+                  "cable.";
+      break;
+    case Failure::WriteIncomplete:
+      text = ja ? "サーボは見つかりましたが、書込が途中で止まりました。サーボのIDがすでに変わって"
+                  "いる可能性があります。read で確認してください。"
+                : "the servo was found, but the write stopped part-way. The servo may already "
+                  "carry the new ID; run read to see what it answers to now.";
+      break;
+    case Failure::BusSpeedNotSwitched:
+      text = ja ? "書込は終わりましたが、ボードが新しいバス速度に切り替わりませんでした。read "
+                  "で確認してください。"
+                : "the servo was written, but the board did not switch to the new bus speed "
+                  "afterwards. Run read to check the servo.";
+      break;
+    case Failure::VerifyMismatch:
+      text = ja ? "確認の読取で違う値が返りました。" : "the check read answered other values.";
+      break;
+    case Failure::MoveNotAnswered:
+      text = ja ? "ボードが位置コマンドに応答しません。電源を入れたばかりのボードは、先に read "
+                  "を実行してください。"
+                : "the board did not take the position command. Check power and cable; a "
+                  "board that was just switched on needs a read first.";
+      break;
+    case Failure::MoveServoSilent:
+      text = ja ? "ボードは位置コマンドを送りましたが、そのIDのサーボが今のバス速度で応答しません。"
+                  "read でサーボのIDと速度を確認するか、--speed を指定してください。"
+                : "the board sent the position command, but no servo with that ID answered at "
+                  "the board's present bus speed. Run read to find the servo's ID and speed, "
+                  "or give --speed.";
+      break;
+    case Failure::LineLost:
+      text = ja ? "使用中にポートが使えなくなりました。アダプタが抜けたか、ボードの電源が切れた可"
+                  "能性があります。"
+                : "the port went away while in use: the adapter was unplugged, or the board "
+                  "was switched off.";
+      break;
+  }
+  return text;
+}
+
+}  // namespace palvek

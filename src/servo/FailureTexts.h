@@ -1,0 +1,15 @@
+// Why an operation failed, in the user's words: which failure it was and what to check. The one
+// wording of each reason, shown by the desktop program under its failure message and by
+// palvekctl in its error line.
+#pragma once
+
+#include <string>
+
+#include "servo/Failures.h"
+#include "servo/Language.h"
+
+namespace palvek {
+
+std::string FailureText(Failure failure, Language language);
+
+}  // namespace palvek
