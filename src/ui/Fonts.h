@@ -1,6 +1,6 @@
 // The fonts of the three windows. The layout was drawn for a Japanese gothic face at 12 pixels;
-// where that face is missing we fall back to the IPA gothic faces (Linux) or to the Japanese
-// faces Windows ships, so the Japanese texts always render and keep roughly the widths the
+// where that face is missing we fall back to the IPA, Noto CJK or VL gothic faces (Linux) or to the
+// Japanese faces Windows ships, so the Japanese texts always render and keep roughly the widths the
 // layout expects.
 #pragma once
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/DemoBoard.h"
+#include "ui/FontCheck.h"
 #include "ui/MessageService.h"
 #include "ui/ProgramArgs.h"
 #include "ui/ProgramStart.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[]) {
   }
 
   const std::unique_ptr<QApplication> app = MakeApplication(argc, argv);
+  if (args.checkFonts) return CheckFonts(stdout);
 
   QtMessageService messages;
   std::unique_ptr<DemoBoard> demo;  // outlives MAIN: the port closes before the line goes

@@ -14,6 +14,8 @@ ProgramArgs ParseProgramArgs(const std::vector<std::string>& args) {
       parsed.help = true;
     } else if (arg == "--version") {
       parsed.version = true;
+    } else if (arg == "--check-fonts") {
+      parsed.checkFonts = true;
     } else if (arg == "--demo") {
       parsed.demo = true;
     } else if (arg == kPortOption || arg.rfind(kPortOption + "=", 0) == 0) {
@@ -39,11 +41,13 @@ ProgramArgs ParseProgramArgs(const std::vector<std::string>& args) {
 
 std::string ProgramUsage() {
   return "usage: palvek [--demo] [--port PATH] [-M]\n"
-         "       palvek --help | --version\n"
+         "       palvek --help | --version | --check-fonts\n"
          "  --demo       run a simulated board with a servo inside the program and open its port\n"
          "  --port PATH  open this serial port at start (a device path such as /dev/ttyUSB0,\n"
          "               a palvek-sim --link path, or COMn); it is added to the port list\n"
-         "  -M           accepted as the first argument; the monitor button is always shown\n";
+         "  -M           accepted as the first argument; the monitor button is always shown\n"
+         "  --check-fonts  print the faces the windows use for their Japanese texts, and fail\n"
+         "               if one lacks a character of them\n";
 }
 
 }  // namespace palvek

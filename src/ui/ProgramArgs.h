@@ -10,6 +10,7 @@ namespace palvek {
 struct ProgramArgs {
   bool help = false;
   bool version = false;
+  bool checkFonts = false;  // --check-fonts: whether the faces found draw the Japanese texts
   bool demo = false;
   std::string port;   // --port PATH: the device opened at start ("" for none)
   std::string error;  // what is wrong with the command line, in English; "" when nothing

@@ -36,6 +36,7 @@ TEST(ProgramArgs, TakesTheDemoThePortAndThePrintingOptions) {
        "option --port is given more than once"},
       {{"--prot", "a"}, false, "", false, false, "unknown option '--prot'"},
   };
+  EXPECT_TRUE(ParseProgramArgs({"--check-fonts"}).checkFonts);
   for (const Case& c : cases) {
     const ProgramArgs parsed = ParseProgramArgs(c.args);
     const std::string what = c.args.empty() ? "(none)" : c.args.front();
@@ -56,6 +57,12 @@ TEST(ProgramArgs, HelpAndVersionPrintAndExitWithoutADisplay) {
   const ProcessResult version = RunProcess({PALVEK_PATH, "--version"}, noDisplay);
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out.rfind("palvek ", 0), 0u) << version.out;
+  // The package's check: the faces found here draw every Japanese text of the windows.
+  ProcessOptions offscreen;
+  offscreen.env = {{"QT_QPA_PLATFORM", "offscreen"}};
+  const ProcessResult fonts = RunProcess({PALVEK_PATH, "--check-fonts"}, offscreen);
+  EXPECT_EQ(fonts.status, 0) << fonts.out << fonts.err;
+  EXPECT_EQ(fonts.out.rfind("main window: ", 0), 0u) << fonts.out;
   const ProcessResult bad = RunProcess({PALVEK_PATH, "--prot"}, noDisplay);
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "palvek: unknown option '--prot'\n" + ProgramUsage());
