@@ -20,6 +20,7 @@ namespace {
 class AnsweredMessages final : public palvek::MessageService {
  public:
   void ShowMessage(const std::string&, const std::string&) override {}
+  bool AskOkCancel(const std::string&, const std::string&) override { return true; }
 };
 
 // Notes the first paint of the watched window and ends the event loop after it.
