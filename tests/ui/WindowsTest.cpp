@@ -2,6 +2,7 @@
 // monitor's lines, the speed-button pictures, the position controls with the port closed.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -9,6 +10,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <optional>
 
 #include "tests/ui/UiTestSupport.h"
@@ -186,6 +189,48 @@ TEST(Monitor, ButtonTogglesItAndItsLinesSurviveClosing) {
   QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
   EXPECT_TRUE(w.monitor->isVisible());
   EXPECT_EQ(w.MonitorLines(), (std::vector<std::string>{"first", "> 05 20 00 04 01 2A"}));
+}
+
+// The real boxes, answered from inside their own event loop.
+TEST(MessageBoxes, TheQuestionCancelsOnEscapeAndEnterAndEveryBoxHasRoomForItsCaption) {
+  App();
+  QtMessageService service;
+  struct Case {
+    const char* what;
+    std::function<void(QWidget& box)> answer;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"Escape", [](QWidget& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false},
+      {"Enter: Cancel is the default", [](QWidget& box) { QTest::keyClick(&box, Qt::Key_Return); },
+       false},
+      {"OK clicked",
+       [](QWidget& box) {
+         for (QAbstractButton* b : box.findChildren<QAbstractButton*>())
+           if (b->text().contains(QStringLiteral("OK"))) b->click();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      width = box->width();
+      c.answer(*box);
+    });
+    EXPECT_EQ(service.AskOkCancel("ID 5 (625k) → ID 0 (115.2k)", "書込"), c.expected) << c.what;
+    EXPECT_GE(width, 240) << c.what;
+  }
+  int width = 0;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    width = box->width();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  service.ShowMessage("読取成功", "読取");
+  EXPECT_GE(width, 240) << "a one-word result";
 }
 
 TEST(Monitor, StandsBesideTheMainWindowWhereTheScreenHasRoom) {
