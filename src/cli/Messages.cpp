@@ -205,7 +205,7 @@ std::string Messages::JoinGroupFix() const {
 }
 
 std::string Messages::OperationFailed(Failure failure, const std::string& lastStep) const {
-  std::string text = FailureText(failure, language_);
+  std::string text = FailureText(failure, language_, ReadNamed::Command);
   if (!lastStep.empty()) {
     text += ja() ? " (最後の手順: " + lastStep + ")" : " (last step: " + lastStep + ")";
   }

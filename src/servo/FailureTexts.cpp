@@ -2,8 +2,12 @@
 
 namespace palvek {
 
-std::string FailureText(Failure failure, Language language) {
+std::string FailureText(Failure failure, Language language, ReadNamed read) {
   const bool ja = language == Language::Japanese;
+  const bool button = read == ReadNamed::Button;
+  // "check it with a read", as this front end starts one.
+  const std::string checkJa =
+      button ? "読取ボタンで確認してください。" : "read で確認してください。";
   std::string text;
   switch (failure) {
     case Failure::PortClosed:
@@ -37,15 +41,19 @@ std::string FailureText(Failure failure, Language language) {
       break;
     case Failure::WriteIncomplete:
       text = ja ? "サーボは見つかりましたが、書込が途中で止まりました。サーボのIDがすでに変わって"
-                  "いる可能性があります。read で確認してください。"
-                : "the servo was found, but the write stopped part-way. The servo may already "
-                  "carry the new ID; run read to see what it answers to now.";
+                  "いる可能性があります。" +
+                      checkJa
+                : std::string(
+                      "the servo was found, but the write stopped part-way. The servo "
+                      "may already carry the new ID; ") +
+                      (button ? "press Read" : "run read") + " to see what it answers to now.";
       break;
     case Failure::BusSpeedNotSwitched:
-      text = ja ? "書込は終わりましたが、ボードが新しいバス速度に切り替わりませんでした。read "
-                  "で確認してください。"
-                : "the servo was written, but the board did not switch to the new bus speed "
-                  "afterwards. Run read to check the servo.";
+      text = ja ? "書込は終わりましたが、ボードが新しいバス速度に切り替わりませんでした。" + checkJa
+                : std::string(
+                      "the servo was written, but the board did not switch to the new "
+                      "bus speed afterwards. ") +
+                      (button ? "Press Read" : "Run read") + " to check the servo.";
       break;
     case Failure::VerifyMismatch:
       text = ja ? "確認の読取で違う値が返りました。" : "the check read answered other values.";

@@ -10,6 +10,10 @@
 
 namespace palvek {
 
-std::string FailureText(Failure failure, Language language);
+// How the user starts a read, which some reasons advise: palvekctl's command, or the desktop
+// program's Read button.
+enum class ReadNamed { Command, Button };
+
+std::string FailureText(Failure failure, Language language, ReadNamed read);
 
 }  // namespace palvek

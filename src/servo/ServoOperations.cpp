@@ -266,9 +266,10 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
     std::string outcome = ok ? sequence.ok : sequence.failed;
     std::string detail = result.error;
     if (result.status == OperationResult::Status::Failed && detail.empty()) {
-      // The same reason palvekctl gives, in the desktop program's language.
+      // The same reason palvekctl gives, in the desktop program's language and with its Read
+      // button.
       detail = FailureText(result.lineLost ? Failure::LineLost : ReadOrWriteFailure(result),
-                           Language::Japanese);
+                           Language::Japanese, ReadNamed::Button);
     } else if (result.status == OperationResult::Status::Cancelled) {
       outcome = kWriteCancelled;
       detail = kNothingWritten;

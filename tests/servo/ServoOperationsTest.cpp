@@ -136,7 +136,7 @@ TEST(ServoRead, NoServo) {
   ASSERT_EQ(rig.host.messages.size(), 1u);
   // Under the outcome, the reason palvekctl gives too.
   EXPECT_EQ(rig.host.messages[0].text,
-            "読取失敗\n" + FailureText(Failure::NoServo, Language::Japanese));
+            "読取失敗\n" + FailureText(Failure::NoServo, Language::Japanese, ReadNamed::Button));
   EXPECT_EQ(rig.host.messages[0].caption, "読取");
   EXPECT_FALSE(rig.progress.visible);
   EXPECT_TRUE(rig.host.enabled);
@@ -272,8 +272,9 @@ TEST(ServoWrite, FailureAfterTheIdWrite) {
   const OperationResult r = rig.ops.RunWrite(7, 2);
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(rig.monitor.TextLines().back(), "書込失敗");
-  EXPECT_EQ(rig.host.messages.back().text,
-            "書込失敗\n" + FailureText(Failure::WriteIncomplete, Language::Japanese));
+  EXPECT_EQ(
+      rig.host.messages.back().text,
+      "書込失敗\n" + FailureText(Failure::WriteIncomplete, Language::Japanese, ReadNamed::Button));
   EXPECT_TRUE(rig.Placed(0xE7));   // the ID write went out and is not undone
   EXPECT_FALSE(rig.Placed(0xC7));  // no ROM write
   EXPECT_TRUE(rig.host.enabled);
