@@ -183,6 +183,12 @@ int BoardLink::KnownRate() const {
   return comm_.IsOpen() && comm_.Opening() == knownOpening_ ? knownRate_ : 0;
 }
 
+void BoardLink::ExpectRate(int rate) {
+  if (std::find(std::begin(board::kProbeRates), std::end(board::kProbeRates), rate) !=
+      std::end(board::kProbeRates))
+    Remember(rate);
+}
+
 bool BoardLink::MemWrite(Bytes& data, int address) {
   Bytes payload{0x00, board::kMemWriteCommand};
   PutAddress(payload, address);

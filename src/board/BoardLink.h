@@ -86,6 +86,9 @@ class BoardLink {
   // The line rate at which the board last answered on the port as it is open now; 0 when it
   // has not answered since the port was opened.
   int KnownRate() const;
+  // Sets it from outside (what an earlier run learned): a rate the board no longer answers at
+  // costs one quick probe. Anything but one of kProbeRates is ignored.
+  void ExpectRate(int rate);
 
   // A transaction is on the link right now.
   bool Busy() const { return busy_; }

@@ -12,11 +12,12 @@
 namespace palvek::cli {
 
 int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messages& messages,
-              Console& console, std::FILE* out) {
+              Console& console, std::FILE* out, RememberedAdapter& remembered) {
   CliMonitor monitor(nullptr);
   AssignProgress progress(console);
   CliHost host;
   ServoOperations ops(comm, ui, monitor, progress, host);
+  remembered.Recall(ops);
   // One deferral for the whole run: a request between servos ends the run at the next look,
   // one during a write once the write and its check have ended.
   // On a terminal the notice takes the place of the request line it arrives over.
@@ -28,6 +29,7 @@ int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messa
 
   const AssignSettings settings{*options.from, *options.to, options.speedIndex};
   const AssignOutcome outcome = loop.Run(settings);
+  remembered.Keep(ops, OperationResult{});
   if (outcome.stoppedAfterWrite) console.Line("palvekctl: " + messages.StoppedAfterWrite());
   report.Summary(settings, outcome);
   return outcome.status;

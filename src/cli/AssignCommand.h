@@ -7,13 +7,14 @@
 #include "cli/CliArgs.h"
 #include "cli/Console.h"
 #include "cli/Messages.h"
+#include "ports/RememberedAdapter.h"
 #include "serial/CommX.h"
 #include "serial/UiThread.h"
 
 namespace palvek::cli {
 
-// Returns the exit status.
+// Returns the exit status. remembered: the adapter's hints, read first and kept at the end.
 int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messages& messages,
-              Console& console, std::FILE* out);
+              Console& console, std::FILE* out, RememberedAdapter& remembered);
 
 }  // namespace palvek::cli

@@ -46,6 +46,7 @@ std::optional<Command> CommandByName(const std::string& word) {
   if (word == "write") return Command::Write;
   if (word == "move") return Command::Move;
   if (word == "assign") return Command::Assign;
+  if (word == "forget") return Command::Forget;
   return std::nullopt;
 }
 
@@ -165,6 +166,9 @@ struct Parser {
         required = {"--port", "--from"};
         allowed.insert(allowed.end(), {"--to", "--speed"});
         std::erase(allowed, "--monitor");  // a read every moment while waiting would drown it
+        break;
+      case Command::Forget:
+        allowed = {"--json", "--port"};  // without --port: every adapter
         break;
       default:
         break;

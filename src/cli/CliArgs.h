@@ -8,7 +8,7 @@
 
 namespace palvek::cli {
 
-enum class Command { Ports, Read, Write, Move, Assign, Help, Version };
+enum class Command { Ports, Read, Write, Move, Assign, Forget, Help, Version };
 
 struct CliOptions {
   Command command = Command::Help;

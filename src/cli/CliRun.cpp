@@ -8,12 +8,14 @@
 #include "cli/CliArgs.h"
 #include "cli/CliSinks.h"
 #include "cli/Console.h"
+#include "cli/ForgetCommand.h"
 #include "cli/InterruptDeferral.h"
 #include "cli/Json.h"
 #include "cli/LineLoss.h"
 #include "cli/PortDiagnosis.h"
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
+#include "ports/RememberedAdapter.h"
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
@@ -93,6 +95,8 @@ class Runner {
                        JsonObject().Add("ok", true).Add("version", PALVEK_VERSION));
       case Command::Ports:
         return Ports();
+      case Command::Forget:
+        return RunForget(o_, env_.language, console_, env_.out);
       default:
         return OnPort();
     }
@@ -165,8 +169,10 @@ class Runner {
           msgs_.PortError(d.problem, target->displayName, e.what(), d.holders, d.staleLocks));
     }
 
+    RememberedAdapter remembered = RememberedAdapter::ForPort(*target);
+    remembered_ = &remembered;
     if (o_.command == Command::Assign) {
-      const int status = RunAssign(comm, ui, o_, msgs_, console_, env_.out);
+      const int status = RunAssign(comm, ui, o_, msgs_, console_, env_.out, remembered);
       comm.Close();
       return status;
     }
@@ -174,6 +180,7 @@ class Runner {
     CliProgress progress(console_, env_.language);
     CliHost host;
     ServoOperations ops(comm, ui, monitor, progress, host);
+    remembered.Recall(ops);  // the user's --speed, below, goes before what was remembered
     if (o_.command != Command::Write && o_.speedIndex) ops.ExpectSpeed(*o_.speedIndex);
     int status = kExitFailed;
     try {
@@ -194,7 +201,13 @@ class Runner {
     }
     comm.Close();
     comm_ = nullptr;
+    remembered_ = nullptr;
     return status;
+  }
+
+  // What an operation learned of the adapter's board and servo, kept for the next run.
+  void Learned(ServoOperations& ops, const OperationResult& r) {
+    if (remembered_) remembered_->Keep(ops, r);
   }
 
   // A failed read or write: the port first, else what its result tells. palvekctl runs nothing
@@ -221,6 +234,7 @@ class Runner {
 
   int Read(ServoOperations& ops) {
     const OperationResult r = ops.RunRead();
+    Learned(ops, r);
     if (!r.ok()) return OperationFailed(r);
     const std::string speed = SpeedName(r.speedIndex);
     return Succeed("ID " + std::to_string(r.id) + " " + speed,
@@ -247,11 +261,13 @@ class Runner {
                     const InterruptDeferral& deferral) {
     const std::string speed = SpeedName(speedIndex);
     const OperationResult r = ops.RunWrite(id, speedIndex);
+    Learned(ops, r);
     if (!r.ok()) return OperationFailed(r);
     // Stopped during the write: the check read is skipped, the outcome still says what the
     // servo now holds.
     if (!o_.verify || deferral.Requested()) return Written(id, speed, r.alreadySet, false);
     const OperationResult check = ops.RunRead();
+    Learned(ops, check);
     if (check.lineLost) return LineLost(check.stepLabel);
     if (!check.ok() && !check.error.empty()) return SerialFailed(check.error, check.stepLabel);
     if (!check.ok() || check.id != id || check.speedIndex != speedIndex) {
@@ -290,6 +306,7 @@ class Runner {
         if (!ops.Commands().SetBusSpeed(speed)) break;
         moved = ops.MovePosition(*o_.id, position);
         if (moved && moved->ok()) {
+          ops.ExpectSpeed(speed);
           speedIndex = speed;
           break;
         }
@@ -302,6 +319,7 @@ class Runner {
     } else if (comm.IsOpen()) {
       moved = ops.MovePosition(*o_.id, position);
     }
+    if (moved) Learned(ops, *moved);
     if (ops.Board().LineLost()) return LineLost({});
     if (!moved || !moved->ok()) {
       // A board that would not take the bus speed never got the position command at all.
@@ -337,6 +355,7 @@ class Runner {
   Messages msgs_;
   Console console_;
   TCommX* comm_ = nullptr;  // the port while one is open
+  RememberedAdapter* remembered_ = nullptr;  // the open port's adapter, while a port is open
 };
 
 }  // namespace

@@ -303,8 +303,10 @@ void TMAIN::RunOperation(const std::function<OperationResult()>& run, const std:
                          const std::string& caption) {
   if (!operations_) return;
   try {
+    const OperationResult result = run();
+    if (remembered_) remembered_->Keep(*operations_, result);
     // A refused start (another transaction holds the link) has shown nothing of its own.
-    if (run().status == OperationResult::Status::Refused) {
+    if (result.status == OperationResult::Status::Refused) {
       ShowMessage(failedText + "\n" + kLinkBusy, caption);
     }
   } catch (const std::exception& e) {
@@ -424,6 +426,7 @@ void TMAIN::COM_NUMDropDown(QObject* /*sender*/) {
 
 void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
   CommX1.Close();
+  remembered_.reset();
   if (COM_NUM->currentIndex() == 0) {
     ShowMessage(kPortClosed, kPortCaption);
     return;
@@ -458,6 +461,8 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
         kPortCaption);
     return;
   }
+  remembered_.emplace(RememberedAdapter::ForPort(*target));
+  if (operations_) remembered_->Recall(*operations_);
   ShowMessage(readyMessage_.empty() ? opened + kPortReady : readyMessage_, kPortCaption);
 }
 

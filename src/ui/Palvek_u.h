@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ports/RememberedAdapter.h"
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
 #include "servo/OperationHost.h"
@@ -132,6 +133,7 @@ class TMAIN : public QWidget, public OperationHost {
   TMON* monitor_ = nullptr;
   TIND* indicator_ = nullptr;
   std::unique_ptr<ServoOperations> operations_;  // after CommX1: gone before the port
+  std::optional<RememberedAdapter> remembered_;  // the open port's adapter; UI thread only
   // The position rules; the scroll bar and the spin edit only show its state. After
   // operations_, which it sends through.
   std::unique_ptr<PositionControls> position_;

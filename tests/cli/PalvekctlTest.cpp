@@ -241,6 +241,30 @@ TEST(PalvekctlTest, ASpeedHintIsTriedFirstAndAWrongOneCostsOneMiss) {
   EXPECT_EQ(BusSpeedsSet(sim), (std::vector<int>{0x00, 0x20, 0x40}));
 }
 
+TEST(PalvekctlTest, ALaterRunStartsWhereTheLastLeftOffUntilForgotten) {
+  const std::filesystem::path state = std::filesystem::temp_directory_path() /
+                                      ("palvek-ctl-state-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(state);
+  ProcessOptions remembering;
+  remembering.env = {{"PALVEK_STATE_DIR", state.string()}};
+  SimHost sim(Servo(6, 2));
+  const auto read = [&](const ProcessOptions& options) {
+    sim.ClearLog();
+    const ProcessResult r = Ctl({"read", "--port", sim.SlavePath()}, options);
+    EXPECT_EQ(r.out, "ID 6 1.25M\n") << r.err;
+    return BusSpeedsSet(sim);
+  };
+  EXPECT_EQ(read(remembering), (std::vector<int>{0x00, 0x20, 0x40})) << "nothing kept yet";
+  EXPECT_EQ(read(remembering), (std::vector<int>{0x40}));
+  EXPECT_EQ(read({}), (std::vector<int>{0x00, 0x20, 0x40})) << "PALVEK_STATE_DIR empty: off";
+
+  const ProcessResult forgot = Ctl({"forget", "--port", sim.SlavePath(), "--json"}, remembering);
+  EXPECT_EQ(forgot.status, 0) << forgot.err;
+  EXPECT_EQ(Json(forgot.out), R"({"ok": true})");
+  EXPECT_EQ(read(remembering), (std::vector<int>{0x00, 0x20, 0x40}));
+  std::filesystem::remove_all(state);
+}
+
 TEST(PalvekctlTest, MoveSendsOnePositionLimitedToTheRange) {
   // A read leaves the board started and at the servo's bus speed, as the desktop program's does.
   TestSimHost sim(Servo(3, 2));

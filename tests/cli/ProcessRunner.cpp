@@ -44,6 +44,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    // palvekctl remembers each adapter in the user's state folder: a test starts from nothing
+    // and leaves nothing in the developer's, unless it names a folder of its own.
+    ::setenv("PALVEK_STATE_DIR", "", 1);
     for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
     for (int fd : options.closedStreams) ::close(fd);
     ::execvp(args[0], args.data());

@@ -17,6 +17,9 @@ QApplication& App() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The windows keep what they learn of a port in the user's state folder: not the
+    // developer's, and not from one test to the next.
+    qputenv("PALVEK_STATE_DIR", "");
     return new QApplication(argc, argv);
   }();
   return *app;

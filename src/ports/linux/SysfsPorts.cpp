@@ -6,29 +6,15 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "ports/linux/SysfsUsb.h"
 
 namespace palvek {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAttribute(const fs::path& file) {
-  std::ifstream in(file);
-  std::string value;
-  if (!in || !std::getline(in, value)) return {};
-  while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
-  return value;
-}
-
-// The name of the driver bound to the device, "" when none is.
-std::string DriverName(const fs::path& device) {
-  std::error_code ec;
-  fs::path target = fs::read_symlink(device / "driver", ec);
-  return ec ? std::string() : target.filename().string();
-}
 
 bool IsLegacySerial(const std::string& tty, const std::string& driver) {
   if (driver == "serial8250") return true;
@@ -39,25 +25,17 @@ bool IsLegacySerial(const std::string& tty, const std::string& driver) {
   return true;
 }
 
-// Maker, product and serial number of the USB device the tty hangs off, "" when it is not USB.
-// The tty's device is a USB interface (ttyACM) or a child of one (ttyUSB); the USB device with
-// its descriptors is the first ancestor that has idVendor.
+// Maker, product and serial number of the USB adapter behind the tty, "" when it is not USB.
 std::string UsbDescription(const fs::path& device) {
-  std::error_code ec;
-  fs::path dir = fs::canonical(device, ec);
-  if (ec) return {};
-  for (int depth = 0; depth < 4 && dir.has_relative_path(); ++depth, dir = dir.parent_path()) {
-    if (!fs::exists(dir / "idVendor", ec)) continue;
-    std::string text;
-    for (const char* attr : {"manufacturer", "product", "serial"}) {
-      std::string v = ReadAttribute(dir / attr);
-      if (v.empty()) continue;
-      if (!text.empty()) text += ' ';
-      text += v;
-    }
-    return text;
+  const std::optional<UsbAdapter> usb = TtyUsbAdapter(device);
+  if (!usb) return {};
+  std::string text;
+  for (const std::string* v : {&usb->manufacturer, &usb->product, &usb->serial}) {
+    if (v->empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += *v;
   }
-  return {};
+  return text;
 }
 
 }  // namespace
@@ -86,7 +64,7 @@ std::optional<std::vector<SerialPort>> ListSysfsPorts(const std::string& sysRoot
     const fs::path device = it->path() / "device";
     // Virtual terminals, pseudo-terminals and the console have no device behind them.
     if (!fs::exists(device, ec)) continue;
-    const std::string driver = DriverName(device);
+    const std::string driver = TtyDriver(device);
     const std::string devicePath = devRoot + "/" + tty;
     if (IsLegacySerial(tty, driver)) {
       // Most PCs list ttyS0 to ttyS31 whether or not a UART is fitted.

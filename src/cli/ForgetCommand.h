@@ -1,0 +1,16 @@
+// palvekctl forget: clears what is remembered of one adapter (--port) or of all of them, so that
+// the next run searches in the plain order again.
+#pragma once
+
+#include <cstdio>
+
+#include "cli/CliArgs.h"
+#include "cli/Console.h"
+#include "cli/Messages.h"
+
+namespace palvek::cli {
+
+// Returns the exit status. Nothing is printed on success but the JSON object when asked for.
+int RunForget(const CliOptions& options, Language language, Console& console, std::FILE* out);
+
+}  // namespace palvek::cli

@@ -1,0 +1,61 @@
+// What was last seen through each adapter, kept between runs: the board's line rate, the servo's
+// bus speed and its ID. Only ever a hint for the order of tries: a wrong entry costs one miss.
+//
+// The file is small text: a header line naming the format, then one line per adapter. A file
+// that is missing, unreadable, of another format or damaged counts as empty and is replaced on
+// the next write; a damaged line is dropped alone. Writes keep every other adapter's entry and
+// go through a temporary file, so a reader (another process included) never sees half a file.
+// Nothing here throws, and nothing here can make an operation fail.
+//
+// Threads: a PortMemory holds only its file's name; each call reads the file afresh. Objects in
+// different threads or processes may use one file at once: the last whole write wins.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace palvek {
+
+struct PortHint {
+  int boardRate = 0;    // the line rate the board last answered at; 0: none
+  int speedIndex = -1;  // the servo's bus speed; -1: none
+  int id = -1;          // the servo's ID; -1: none
+
+  bool operator==(const PortHint&) const = default;
+};
+
+inline constexpr char kPortMemoryHeader[] = "palvek port memory 1";
+inline constexpr char kPortMemoryFile[] = "ports";
+
+class PortMemory {
+ public:
+  // directory: the folder of the file, made when first written; "" keeps nothing.
+  explicit PortMemory(std::string directory);
+  // The user's own, from StateDirectory.
+  static PortMemory ForUser();
+
+  bool Enabled() const { return !directory_.empty(); }
+  std::string FilePath() const;
+
+  // What is remembered for key; an empty hint when nothing is.
+  PortHint Recall(const std::string& key) const;
+  // Keeps the hint's known fields for key over what was remembered; its unknown ones (0, -1)
+  // leave the old values. A key holding a tab or a line break is not kept.
+  void Keep(const std::string& key, const PortHint& hint);
+  // Forgets key, or every adapter when key is "". false when the file could not be rewritten.
+  bool Forget(const std::string& key);
+
+  using Entries = std::vector<std::pair<std::string, PortHint>>;
+  // The file's text read as entries, and entries written as text: the format in one place.
+  static Entries Parse(const std::string& text);
+  static std::string Format(const Entries& entries);
+
+ private:
+  Entries Load() const;
+  bool Store(const Entries& entries) const;
+
+  std::string directory_;
+};
+
+}  // namespace palvek

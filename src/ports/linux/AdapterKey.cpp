@@ -1,0 +1,39 @@
+#include "ports/AdapterKey.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "ports/linux/AdapterKeys.h"
+#include "ports/linux/SysfsUsb.h"
+#include "serial/CommX.h"
+
+namespace palvek {
+
+namespace fs = std::filesystem;
+
+std::string AdapterKeyUnder(const std::string& sysRoot, const std::string& byIdDir,
+                            const std::string& devicePath) {
+  std::error_code ec;
+  fs::path device = fs::canonical(devicePath, ec);
+  if (ec) device = fs::path(devicePath).lexically_normal();
+  // The by-id name holds the adapter's maker, product and serial: it survives replugging into
+  // another socket, where ttyUSB0 may become ttyUSB1.
+  fs::directory_iterator it(byIdDir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code linkError;
+    if (fs::canonical(it->path(), linkError) == device && !linkError)
+      return "by-id:" + it->path().filename().string();
+  }
+  const auto usb = TtyUsbAdapter(fs::path(sysRoot) / "class" / "tty" / device.filename() / "device");
+  if (usb && !usb->serial.empty())
+    return "usb:" + usb->vendorId + ":" + usb->productId + ":" + usb->serial;
+  return device.string();
+}
+
+std::string AdapterKey(const PortTarget& target) {
+  const std::string path =
+      target.devicePath.empty() ? DevicePathForPort(target.portNo) : target.devicePath;
+  return AdapterKeyUnder("/sys", "/dev/serial/by-id", path);
+}
+
+}  // namespace palvek

@@ -1,0 +1,13 @@
+// The Linux half of AdapterKey.h, parameterised by its roots so tests can run it on a tree of
+// their own.
+#pragma once
+
+#include <string>
+
+namespace palvek {
+
+// sysRoot holds class/tty; byIdDir is the folder of by-id links (normally /dev/serial/by-id).
+std::string AdapterKeyUnder(const std::string& sysRoot, const std::string& byIdDir,
+                            const std::string& devicePath);
+
+}  // namespace palvek

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "ports/PortMemory.h"
+#include "ports/StateDirectory.h"
+
+namespace palvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PortMemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("palvek-memory-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string File() const { return (dir_ / kPortMemoryFile).string(); }
+  void WriteFile(const std::string& text) {
+    fs::create_directories(dir_);
+    std::ofstream(File(), std::ios::binary) << text;
+  }
+  std::string ReadFile() const {
+    std::ifstream in(File(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The file is whole: its header, then only lines that parse.
+  void ExpectWholeFile() const {
+    const std::string text = ReadFile();
+    ASSERT_EQ(text.rfind(std::string(kPortMemoryHeader) + "\n", 0), 0u) << text;
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_EQ(static_cast<long>(PortMemory::Parse(text).size()), lines - 1) << text;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(PortMemoryTest, KeepsEachAdapterApartAndMergesWhatIsKnown) {
+  PortMemory memory(dir_.string());
+  EXPECT_EQ(memory.Recall("by-id:a"), PortHint{}) << "no file yet";
+  memory.Keep("by-id:a", {1250000, 2, 5});
+  memory.Keep("/dev/ttyUSB1", {115200, 0, 3});
+  // Unknown fields (the servo was not found this time) leave the old values in place.
+  memory.Keep("by-id:a", {625000, -1, -1});
+  EXPECT_EQ(memory.Recall("by-id:a"), (PortHint{625000, 2, 5}));
+  EXPECT_EQ(PortMemory(dir_.string()).Recall("/dev/ttyUSB1"), (PortHint{115200, 0, 3}))
+      << "another object, as a later run has, reads the same";
+
+  EXPECT_TRUE(memory.Forget("by-id:a"));
+  EXPECT_EQ(memory.Recall("by-id:a"), PortHint{});
+  EXPECT_EQ(memory.Recall("/dev/ttyUSB1"), (PortHint{115200, 0, 3}));
+  EXPECT_TRUE(memory.Forget(""));
+  EXPECT_EQ(memory.Recall("/dev/ttyUSB1"), PortHint{});
+  ExpectWholeFile();
+
+  memory.Keep("bad\tkey", {115200, 0, 0});
+  memory.Keep("bad\nkey", {115200, 0, 0});
+  EXPECT_TRUE(PortMemory::Parse(ReadFile()).empty()) << "a key that would break the format";
+}
+
+TEST_F(PortMemoryTest, AFileThatIsNotOursIsIgnoredAndReplaced) {
+  const std::string header = std::string(kPortMemoryHeader) + "\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::map<std::string, PortHint> survivors;
+  };
+  const Case cases[] = {
+      {"empty", "", {}},
+      {"binary garbage", std::string("\x00\xff\x13\n\t\t\n", 7), {}},
+      {"another format", "palvek port memory 2\n/dev/ttyUSB0\t115200\t0\t1\n", {}},
+      {"no header", "/dev/ttyUSB0\t115200\t0\t1\n", {}},
+      {"damaged lines among good ones",
+       header + "k1\t115200\t0\t1\nk2\t1x\t0\t1\nk3\t115200\n\nk4\t625000\t1\t2\t9\n" +
+           "k5\t1250000\t2\t7",  // the last line lost its line break
+       {{"k1", {115200, 0, 1}}, {"k5", {1250000, 2, 7}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(c.text);
+    PortMemory memory(dir_.string());
+    EXPECT_EQ(memory.Recall("/dev/ttyUSB0"), PortHint{});
+    memory.Keep("mine", {625000, 1, 4});
+    ExpectWholeFile();
+    EXPECT_EQ(memory.Recall("mine"), (PortHint{625000, 1, 4}));
+    for (const auto& [key, hint] : c.survivors) EXPECT_EQ(memory.Recall(key), hint) << key;
+    EXPECT_EQ(PortMemory::Parse(ReadFile()).size(), c.survivors.size() + 1);
+  }
+}
+
+TEST_F(PortMemoryTest, NothingItCannotWriteOrReadReachesTheCaller) {
+  // The state folder's place is taken by a file: nothing can be kept, and nothing throws.
+  fs::create_directories(dir_.parent_path());
+  std::ofstream(dir_.string()) << "not a folder";
+  PortMemory memory(dir_.string());
+  memory.Keep("k", {115200, 0, 0});
+  EXPECT_EQ(memory.Recall("k"), PortHint{});
+  EXPECT_TRUE(memory.Forget("")) << "nothing could be kept, so nothing is left to clear";
+  fs::remove(dir_);
+
+  PortMemory off("");
+  EXPECT_FALSE(off.Enabled());
+  off.Keep("k", {115200, 0, 0});
+  EXPECT_EQ(off.Recall("k"), PortHint{});
+  EXPECT_TRUE(off.Forget("")) << "nothing kept, nothing to clear";
+}
+
+TEST_F(PortMemoryTest, WritersAtOnceLeaveAWholeFile) {
+  // Two writers, as two palvekctl processes would be, and a reader that must never find half a
+  // file. Each writer's last hint may be lost to the other's write: it is only a hint.
+  constexpr int kRounds = 200;
+  auto writer = [this](const std::string& key) {
+    PortMemory memory(dir_.string());
+    for (int i = 0; i < kRounds; ++i) memory.Keep(key, {115200, i % 3, i % 32});
+  };
+  PortMemory(dir_.string()).Keep("unrelated", {1250000, 2, 9});
+  std::atomic<bool> done{false};
+  std::atomic<int> broken{0};
+  std::thread reader([&] {
+    while (!done) {
+      std::ifstream in(File(), std::ios::binary);
+      std::string first;
+      if (in && std::getline(in, first) && first != kPortMemoryHeader) ++broken;
+    }
+  });
+  std::thread a(writer, "a");
+  std::thread b(writer, "b");
+  a.join();
+  b.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(broken, 0);
+  ExpectWholeFile();
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+}
+
+TEST(StateDirectory, FromTheEnvironment) {
+  using Env = std::map<std::string, std::string>;
+  struct Case {
+    Env env;
+    std::optional<std::string> directory;
+  };
+  const Case cases[] = {
+      {{{"PALVEK_STATE_DIR", "/tmp/s"}, {"XDG_STATE_HOME", "/x"}}, "/tmp/s"},
+      {{{"PALVEK_STATE_DIR", ""}, {"HOME", "/home/u"}}, std::nullopt},  // remembering off
+      {{{"XDG_STATE_HOME", "/x"}, {"HOME", "/home/u"}}, "/x/palvek"},
+      {{{"XDG_STATE_HOME", "rel"}, {"HOME", "/home/u"}}, "/home/u/.local/state/palvek"},
+      {{{"HOME", "/home/u"}}, "/home/u/.local/state/palvek"},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto lookup = [&c](const char* name) -> const char* {
+      const auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(StateDirectory(lookup), c.directory);
+  }
+}
+
+}  // namespace
+}  // namespace palvek

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ports/RememberedAdapter.h"
+#include "ports/linux/AdapterKeys.h"
+#include "servo/ServoOperations.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/SimLink.h"
+
+namespace palvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMemRead = 0x20;
+constexpr int kSend = 0x0E;
+
+fs::path TestFolder(const std::string& what) {
+  const fs::path dir = fs::temp_directory_path() /
+                       ("palvek-" + what + "-" + std::to_string(::getpid()) + "-" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// A new run against a board just powered up at 115,200 and a servo at 115.2k, with what an
+// earlier run kept: the right hint, a stale one, or none.
+TEST(RememberedAdapter, AHintOrdersTheTriesAndAStaleOneCostsOneMiss) {
+  struct Case {
+    const char* what;
+    PortHint kept;
+    int boardRate;
+    int servoSpeed;
+    int probes;  // board probes until the board answered
+    int sends;   // servo-port sends until the servo answered
+  };
+  const Case cases[] = {
+      {"nothing kept", {}, 115200, 0, 1, 1},
+      {"right", {1250000, 2, 7}, 1250000, 2, 1, 1},
+      {"stale", {1250000, 2, 7}, 115200, 0, 2, 2},
+      {"a rate no board uses", {57600, 9, 7}, 115200, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = TestFolder("remembered");
+    sim::SimOptions options;
+    options.boardRate = c.boardRate;
+    options.servoId = 7;
+    options.servoSpeedIndex = c.servoSpeed;
+    test::SimLink link(options);
+    PortMemory(dir.string()).Keep("adapter", c.kept);
+
+    test::Journal journal;
+    test::RecordingMonitor monitor{&journal};
+    test::RecordingProgress progress{&journal};
+    test::ScriptedHost host{&journal};
+    ServoOperations ops(link.comm, link.ui, monitor, progress, host);
+    RememberedAdapter remembered(PortMemory(dir.string()), "adapter");
+    remembered.Recall(ops);
+    const OperationResult r = ops.RunRead();
+    ASSERT_TRUE(r.ok());
+    remembered.Keep(ops, r);
+
+    int probes = 0;
+    int sends = 0;
+    for (const sim::LogEntry& e : link.HostFrames()) {
+      // Probes are the memory reads before the first memory write, the start-up configuration.
+      if (e.frame.size() > 2 && e.frame[1] == 0x00 && e.frame[2] == 0x02) break;
+      if (e.frame.size() > 2 && e.frame[1] == 0x00 && e.frame[2] == kMemRead) ++probes;
+    }
+    for (const sim::LogEntry& e : link.HostFrames())
+      if (e.frame.size() > 2 && e.frame[1] == kSend) ++sends;
+    EXPECT_EQ(probes, c.probes);
+    EXPECT_EQ(sends, c.sends);
+    EXPECT_EQ(PortMemory(dir.string()).Recall("adapter"),
+              (PortHint{board::kWorkRate, c.servoSpeed, 7}))
+        << "what this run learned is kept";
+    fs::remove_all(dir);
+  }
+}
+
+// An adapter keeps its name whichever of its names it is opened by.
+TEST(AdapterKey, ByIdThenUsbSerialThenThePath) {
+  const fs::path root = TestFolder("adapter-key");
+  const fs::path sys = root / "sys";
+  const fs::path dev = root / "dev";
+  const fs::path byId = dev / "serial" / "by-id";
+  fs::create_directories(byId);
+  // ttyUSB0: a USB adapter with a serial number and a by-id link; ttyUSB1: the same without
+  // the link; ttyACM0: USB without a serial number; ttyS0: no USB at all.
+  const fs::path usb = sys / "devices" / "usb1" / "1-1";
+  fs::create_directories(usb / "1-1:1.0" / "ttyUSB0");
+  fs::create_directories(usb / "1-1:1.0" / "ttyUSB1");
+  std::ofstream(usb / "idVendor") << "0403\n";
+  std::ofstream(usb / "idProduct") << "6015\n";
+  std::ofstream(usb / "serial") << "DK0AB1\n";
+  const fs::path plain = sys / "devices" / "usb2" / "2-1";
+  fs::create_directories(plain / "2-1:1.0");
+  std::ofstream(plain / "idVendor") << "1a86\n";
+  std::ofstream(plain / "idProduct") << "7523\n";
+  fs::create_directories(sys / "devices" / "platform" / "serial8250");
+  const std::pair<const char*, fs::path> ttys[] = {
+      {"ttyUSB0", usb / "1-1:1.0" / "ttyUSB0"},
+      {"ttyUSB1", usb / "1-1:1.0" / "ttyUSB1"},
+      {"ttyACM0", plain / "2-1:1.0"},
+      {"ttyS0", sys / "devices" / "platform" / "serial8250"}};
+  for (const auto& [name, device] : ttys) {
+    fs::create_directories(sys / "class" / "tty" / name);
+    fs::create_directory_symlink(device, sys / "class" / "tty" / name / "device");
+    std::ofstream(dev / name) << "";
+  }
+  fs::create_symlink(dev / "ttyUSB0", byId / "usb-Maker_Cable_DK0AB1-if00-port0");
+  fs::create_symlink(dev / "ttyUSB0", dev / "robot");  // a name of the user's own
+
+  const auto key = [&](const fs::path& path) {
+    return AdapterKeyUnder(sys.string(), byId.string(), path.string());
+  };
+  EXPECT_EQ(key(dev / "ttyUSB0"), "by-id:usb-Maker_Cable_DK0AB1-if00-port0");
+  EXPECT_EQ(key(dev / "robot"), key(dev / "ttyUSB0"));
+  EXPECT_EQ(key(byId / "usb-Maker_Cable_DK0AB1-if00-port0"), key(dev / "ttyUSB0"));
+  EXPECT_EQ(key(dev / "ttyUSB1"), "usb:0403:6015:DK0AB1");
+  EXPECT_EQ(key(dev / "ttyACM0"), fs::canonical(dev / "ttyACM0").string());
+  EXPECT_EQ(key(dev / "ttyS0"), fs::canonical(dev / "ttyS0").string());
+  EXPECT_EQ(key(dev / "gone"), (dev / "gone").string()) << "an absent port keeps its own name";
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace palvek
