@@ -23,11 +23,14 @@ int RunForget(const CliOptions& options, Language language, Console& console, st
           : "could not clear what is remembered in " + memory.FilePath();
   console.Line("palvekctl: " + message);
   if (options.json) {
-    std::fputs(
-        (JsonObject().Add("ok", false).Add("error", message).Add("reason", "state_unwritable").Text() +
-         "\n")
-            .c_str(),
-        out);
+    std::fputs((JsonObject()
+                    .Add("ok", false)
+                    .Add("error", message)
+                    .Add("reason", "state_unwritable")
+                    .Text() +
+                "\n")
+                   .c_str(),
+               out);
   }
   return kExitFailed;
 }

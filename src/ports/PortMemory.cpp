@@ -51,8 +51,8 @@ PortMemory::Entries::iterator Find(PortMemory::Entries& entries, const std::stri
 PortMemory::PortMemory(std::string directory) : directory_(std::move(directory)) {}
 
 PortMemory PortMemory::ForUser() {
-  return PortMemory(StateDirectory([](const char* name) { return std::getenv(name); })
-                        .value_or(std::string()));
+  return PortMemory(
+      StateDirectory([](const char* name) { return std::getenv(name); }).value_or(std::string()));
 }
 
 std::string PortMemory::FilePath() const {

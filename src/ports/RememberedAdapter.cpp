@@ -25,8 +25,8 @@ void RememberedAdapter::Recall(ServoOperations& ops) const {
 
 void RememberedAdapter::Keep(ServoOperations& ops, const OperationResult& result) {
   if (!memory_.Enabled()) return;
-  memory_.Keep(key_, PortHint{ops.Board().KnownRate(), ops.KnownSpeed(),
-                              result.ok() ? result.id : -1});
+  memory_.Keep(key_,
+               PortHint{ops.Board().KnownRate(), ops.KnownSpeed(), result.ok() ? result.id : -1});
 }
 
 }  // namespace palvek

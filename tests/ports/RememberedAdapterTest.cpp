@@ -19,9 +19,9 @@ constexpr int kMemRead = 0x20;
 constexpr int kSend = 0x0E;
 
 fs::path TestFolder(const std::string& what) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("palvek-" + what + "-" + std::to_string(::getpid()) + "-" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const fs::path dir =
+      fs::temp_directory_path() / ("palvek-" + what + "-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

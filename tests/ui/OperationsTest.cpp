@@ -1,9 +1,11 @@
 // Read, write and position moves driven through the main window against the simulated board.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "sim/SimHost.h"
@@ -72,6 +74,30 @@ TEST_F(Operations, ReadSelectsTheFoundServoAndLeavesTheMonitorInOrder) {
   }
   EXPECT_EQ(steps, (std::vector<std::string>{"Vossaの通信速度を変更 115.2k",
                                              "Vossaの通信速度を変更 625k"}));
+}
+
+// A later start of the program, or the port opened again, begins with the speed found last time.
+TEST_F(Operations, ALaterWindowStartsAtTheSpeedFoundBefore) {
+  const std::string state = ::testing::TempDir() + "palvek-ui-state-" + std::to_string(::getpid());
+  qputenv("PALVEK_STATE_DIR", QByteArray::fromStdString(state));
+  const auto readSteps = [this](Windows& windows) {
+    ChoosePort(*windows.main, QString::fromStdString(sim.SlavePath()));
+    QTest::mouseClick(windows.main->READ_BTN, Qt::LeftButton);
+    std::vector<std::string> steps;
+    for (const std::string& line : windows.MonitorLines())
+      if (line.rfind("Vossaの通信速度を変更", 0) == 0) steps.push_back(line);
+    return steps;
+  };
+  w.reset();
+  auto first = std::make_unique<Windows>(FixedPorts({{sim.SlavePath(), ""}}));
+  EXPECT_EQ(readSteps(*first).size(), 2u);
+  first.reset();
+  Windows later(FixedPorts({{sim.SlavePath(), ""}}));
+  const std::vector<std::string> steps = readSteps(later);
+  qputenv("PALVEK_STATE_DIR", "");
+  std::filesystem::remove_all(state);
+  EXPECT_EQ(steps, (std::vector<std::string>{"Vossaの通信速度を変更 625k"}));
+  EXPECT_EQ(later.main->ID_CMB->currentIndex(), 5);
 }
 
 TEST_F(Operations, ReadWithoutServoFailsAndKeepsTheLists) {

@@ -24,7 +24,8 @@ std::string AdapterKeyUnder(const std::string& sysRoot, const std::string& byIdD
     if (fs::canonical(it->path(), linkError) == device && !linkError)
       return "by-id:" + it->path().filename().string();
   }
-  const auto usb = TtyUsbAdapter(fs::path(sysRoot) / "class" / "tty" / device.filename() / "device");
+  const auto usb =
+      TtyUsbAdapter(fs::path(sysRoot) / "class" / "tty" / device.filename() / "device");
   if (usb && !usb->serial.empty())
     return "usb:" + usb->vendorId + ":" + usb->productId + ":" + usb->serial;
   return device.string();

@@ -27,9 +27,10 @@ std::optional<UsbAdapter> TtyUsbAdapter(const fs::path& ttyDevice) {
   if (ec) return std::nullopt;
   for (int depth = 0; depth < 4 && dir.has_relative_path(); ++depth, dir = dir.parent_path()) {
     if (!fs::exists(dir / "idVendor", ec)) continue;
-    return UsbAdapter{ReadSysfsAttribute(dir / "idVendor"),     ReadSysfsAttribute(dir / "idProduct"),
-                      ReadSysfsAttribute(dir / "manufacturer"), ReadSysfsAttribute(dir / "product"),
-                      ReadSysfsAttribute(dir / "serial"),       dir};
+    return UsbAdapter{
+        ReadSysfsAttribute(dir / "idVendor"),     ReadSysfsAttribute(dir / "idProduct"),
+        ReadSysfsAttribute(dir / "manufacturer"), ReadSysfsAttribute(dir / "product"),
+        ReadSysfsAttribute(dir / "serial"),       dir};
   }
   return std::nullopt;
 }
