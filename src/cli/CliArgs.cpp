@@ -47,6 +47,7 @@ std::optional<Command> CommandByName(const std::string& word) {
   if (word == "move") return Command::Move;
   if (word == "assign") return Command::Assign;
   if (word == "forget") return Command::Forget;
+  if (word == "doctor") return Command::Doctor;
   return std::nullopt;
 }
 
@@ -84,7 +85,8 @@ struct Parser {
       if (eq != std::string::npos) inlineValue = arg.substr(eq + 1);
 
       const bool isFlag = name == "--json" || name == "--monitor" || name == "--verify" ||
-                          name == "--help" || name == "-h" || name == "--version";
+                          name == "--help" || name == "-h" || name == "--version" ||
+                          name == "--probe";
       const bool takesValue = name == "--port" || name == "--id" || name == "--speed" ||
                               name == "--from" || name == "--to";
       if (!isFlag && !takesValue) return Fail(UsageError::Kind::UnknownOption, name);
@@ -129,6 +131,7 @@ struct Parser {
     o.json = Seen("--json");
     o.monitor = Seen("--monitor");
     o.verify = Seen("--verify");
+    o.probe = Seen("--probe");
     if (Seen("--help") || Seen("-h")) {
       o.command = Command::Help;
       return true;
@@ -169,6 +172,9 @@ struct Parser {
         break;
       case Command::Forget:
         allowed = {"--json", "--port"};  // without --port: every adapter
+        break;
+      case Command::Doctor:
+        allowed = {"--json", "--port", "--probe"};  // without --port: every port
         break;
       default:
         break;

@@ -8,7 +8,7 @@
 
 namespace palvek::cli {
 
-enum class Command { Ports, Read, Write, Move, Assign, Forget, Help, Version };
+enum class Command { Ports, Read, Write, Move, Assign, Forget, Doctor, Help, Version };
 
 struct CliOptions {
   Command command = Command::Help;
@@ -21,6 +21,7 @@ struct CliOptions {
   bool json = false;
   bool monitor = false;
   bool verify = false;
+  bool probe = false;  // doctor: ask the board and the servo too
 };
 
 // What is wrong with the command line, in parts the caller words in the user's language.

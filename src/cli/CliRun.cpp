@@ -8,6 +8,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliSinks.h"
 #include "cli/Console.h"
+#include "cli/DoctorCommand.h"
 #include "cli/ForgetCommand.h"
 #include "cli/InterruptDeferral.h"
 #include "cli/Json.h"
@@ -97,6 +98,8 @@ class Runner {
         return Ports();
       case Command::Forget:
         return RunForget(o_, env_.language, console_, env_.out);
+      case Command::Doctor:
+        return RunDoctor(o_, msgs_, console_, env_.out);
       default:
         return OnPort();
     }

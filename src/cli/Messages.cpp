@@ -20,6 +20,7 @@ std::string Messages::Usage() const {
       "       palvekctl move  --port PORT [--id N] [--speed S] POSITION [--json] [--monitor]\n"
       "       palvekctl assign --port PORT --from N [--to M] [--speed S] [--json]\n"
       "       palvekctl forget [--port PORT] [--json]\n"
+      "       palvekctl doctor [--port PORT] [--probe] [--json]\n"
       "       palvekctl --help | --version\n";
   if (ja()) {
     return lines +
@@ -31,10 +32,12 @@ std::string Messages::Usage() const {
            "  read/move の --speed: 最初に試す通信速度 (違っていても他の速度を試す)\n"
            "  assign: 1台ずつつないだサーボに ID N〜M (既定 31) を順に設定 (q で終了)。\n"
            "          --speed: 設定する速度 (既定: 各サーボが応答した速度)\n"
-            "  アダプタごとに前回のボード速度・サーボ速度・IDを覚え、次回はそれから試す\n"
-            "  (PALVEK_STATE_DIR で保存先を変更、空で無効)。forget: 覚えた内容を消す\n"
-           "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 "
-           "ポートを開けない・使用中に失われた,\n"
+           "  アダプタごとに前回のボード速度・サーボ速度・IDを覚え、次回はそれから試す\n"
+           "  (PALVEK_STATE_DIR で保存先を変更、空で無効)。forget: 覚えた内容を消す\n"
+           "  doctor: 各ポート (または PORT) のアダプタ・権限・使用中のプログラム・遅延タイマ・\n"
+           "          通信速度を確認し、問題ごとに直し方を示す (問題があれば終了コード 1)。\n"
+           "          --probe: ボードを各速度で、サーボを各速度で探す (サーボには書き込まない)\n"
+           "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 ポートを開けない・使用中に失われた,\n"
            "  130 Ctrl-C (書込中なら書込を終えてから停止)\n";
   }
   return lines +
@@ -45,10 +48,13 @@ std::string Messages::Usage() const {
          "  --verify: read the servo again after writing and check it\n"
          "  --speed with read or move: the speed to try first (the others follow if it misses)\n"
          "  assign: gives IDs N to M (31 if not given) to servos connected one after another;\n"
-         "          q stops. --speed: the speed to give (default: the speed each servo answers "
-         "at)\n"
-          "  Each adapter's last board rate, servo speed and ID are tried first next time\n"
-          "  (PALVEK_STATE_DIR: where they are kept; empty: not kept). forget: clears them\n"
+         "          q stops. --speed: the speed to give (default: the speed each servo answers at)\n"
+         "  Each adapter's last board rate, servo speed and ID are tried first next time\n"
+         "  (PALVEK_STATE_DIR: where they are kept; empty: not kept). forget: clears them\n"
+         "  doctor: checks each port (or PORT): adapter, access, programs holding it, latency\n"
+         "          timer, line rates; each problem with its fix (exit status 1 on a problem).\n"
+         "          --probe: also asks for the board at each rate and searches for the servo\n"
+         "          (nothing is written to the servo)\n"
          "  exit status: 0 success, 1 operation failed, 2 usage error, 3 port cannot be opened or\n"
          "  went away, 130 Ctrl-C (during a write: stopped once the write had ended)\n";
 }
@@ -58,11 +64,11 @@ std::string Messages::UsageError(const cli::UsageError& e) const {
   const std::string& s = e.subject;
   switch (e.kind) {
     case K::NoCommand:
-      return ja() ? "コマンドがありません (ports, read, write, move, assign, forget のいずれか)"
-                  : "no command given (one of ports, read, write, move, assign, forget)";
+      return ja() ? "コマンドがありません (ports, read, write, move, assign, forget, doctor のいずれか)"
+                  : "no command given (one of ports, read, write, move, assign, forget, doctor)";
     case K::UnknownCommand:
-      return ja() ? "不明なコマンド '" + s + "' (ports, read, write, move, assign, forget のいずれか)"
-                  : "unknown command '" + s + "' (one of ports, read, write, move, assign, forget)";
+      return ja() ? "不明なコマンド '" + s + "' (ports, read, write, move, assign, forget, doctor のいずれか)"
+                  : "unknown command '" + s + "' (one of ports, read, write, move, assign, forget, doctor)";
     case K::UnknownOption:
       return ja() ? "不明なオプション '" + s + "'" : "unknown option '" + s + "'";
     case K::MissingValue:

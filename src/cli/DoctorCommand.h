@@ -1,0 +1,20 @@
+// palvekctl doctor: a checklist for each serial port, or the one given, of what most often keeps
+// a port or a board from answering: the adapter and its driver, this user's access, programs that
+// hold or grab the port, the latency timer, opening it alone, and each line rate set and read
+// back. With --probe also the board probe at each rate and the servo search, which write nothing
+// to the servo. One line per check; a problem is followed by the step that fixes it.
+#pragma once
+
+#include <cstdio>
+
+#include "cli/CliArgs.h"
+#include "cli/Console.h"
+#include "cli/Messages.h"
+
+namespace palvek::cli {
+
+// Returns kExitOk when no check found a problem, kExitFailed otherwise.
+int RunDoctor(const CliOptions& options, const Messages& messages, Console& console,
+              std::FILE* out);
+
+}  // namespace palvek::cli
