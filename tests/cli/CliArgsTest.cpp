@@ -54,6 +54,9 @@ TEST(CliArgsTest, RejectsEveryMalformedLineNamingTheCulprit) {
       {"move --port /dev/x 7500 8000", Kind::ExtraArgument, "8000"},
       {"move --port /dev/x --verify 7500", Kind::NotForCommand, "--verify"},
       {"read --port /dev/x --speed 9600", Kind::BadSpeed, "9600"},
+      {"read --port /dev/x --probe", Kind::NotForCommand, "--probe"},
+      {"doctor --monitor", Kind::NotForCommand, "--monitor"},
+      {"forget --probe", Kind::NotForCommand, "--probe"},
   };
   for (const auto& c : cases) {
     const ParsedArgs parsed = ParseArgs(Split(c.line));
@@ -78,6 +81,12 @@ TEST(CliArgsTest, AcceptsGoodLines) {
   EXPECT_EQ(move.options->id, 0);
   EXPECT_EQ(move.options->position, 9000);
   EXPECT_TRUE(move.options->monitor);
+
+  auto doctor = ParseArgs(Split("doctor --probe --json"));
+  ASSERT_TRUE(doctor.options.has_value());
+  EXPECT_EQ(doctor.options->command, Command::Doctor);
+  EXPECT_TRUE(doctor.options->probe && doctor.options->port.empty());
+  EXPECT_EQ(ParseArgs(Split("forget")).options->command, Command::Forget);
 
   EXPECT_EQ(ParseArgs(Split("read --port /dev/x --help")).options->command, Command::Help);
   EXPECT_EQ(ParseArgs(Split("--version")).options->command, Command::Version);

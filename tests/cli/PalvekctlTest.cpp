@@ -265,6 +265,31 @@ TEST(PalvekctlTest, ALaterRunStartsWhereTheLastLeftOffUntilForgotten) {
   std::filesystem::remove_all(state);
 }
 
+TEST(PalvekctlTest, DoctorChecksThePortAndWithProbeFindsBoardAndServo) {
+  SimHost sim(Servo(9, 1, 625000));
+  const ProcessResult probed = Ctl({"doctor", "--port", sim.SlavePath(), "--probe", "--json"});
+  EXPECT_EQ(probed.status, 0) << probed.out << probed.err;
+  const std::string json = Json(probed.out);
+  for (const char* part :
+       {R"("check": "rate 1250000", "detail": "set and read back", "status": "ok")",
+        R"("check": "board at 625000", "detail": "answered", "status": "ok")",
+        R"("check": "servo at 625k", "detail": "ID 9", "status": "ok")", R"("ok": true)"})
+    EXPECT_TRUE(Contains(json, part)) << part << "\n" << json;
+  EXPECT_EQ(sim.Servo().id, 9) << "the probe writes nothing to the servo";
+
+  const ProcessResult absent = Ctl({"doctor", "--port", "/dev/palvek-no-such-port"});
+  EXPECT_EQ(absent.status, 1);
+  EXPECT_TRUE(Contains(absent.out, "problem  adapter  /dev/palvek-no-such-port does not exist\n"
+                                   "           fix: "))
+      << absent.out;
+
+  SimHost silent(Servo(9, 1));
+  silent.SetServo({9, 1, sim::DefaultRom(1), 7500, false});
+  const ProcessResult noServo = Ctl({"doctor", "--port", silent.SlavePath(), "--probe"});
+  EXPECT_EQ(noServo.status, 1);
+  EXPECT_TRUE(Contains(noServo.out, "problem  servo")) << noServo.out;
+}
+
 TEST(PalvekctlTest, MoveSendsOnePositionLimitedToTheRange) {
   // A read leaves the board started and at the servo's bus speed, as the desktop program's does.
   TestSimHost sim(Servo(3, 2));

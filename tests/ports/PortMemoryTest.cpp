@@ -8,6 +8,7 @@
 
 #include "ports/PortMemory.h"
 #include "ports/StateDirectory.h"
+#include "tests/support/TempFolder.h"
 
 namespace palvek {
 namespace {
@@ -17,12 +18,9 @@ namespace fs = std::filesystem;
 class PortMemoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("palvek-memory-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = test::TempFolder("memory") / "state";  // made by the first write
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { fs::remove_all(dir_.parent_path()); }
 
   std::string File() const { return (dir_ / kPortMemoryFile).string(); }
   void WriteFile(const std::string& text) {

@@ -9,6 +9,7 @@
 #include "servo/ServoOperations.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SimLink.h"
+#include "tests/support/TempFolder.h"
 
 namespace palvek {
 namespace {
@@ -17,15 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr int kMemRead = 0x20;
 constexpr int kSend = 0x0E;
-
-fs::path TestFolder(const std::string& what) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("palvek-" + what + "-" + std::to_string(::getpid()) + "-" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 // A new run against a board just powered up at 115,200 and a servo at 115.2k, with what an
 // earlier run kept: the right hint, a stale one, or none.
@@ -46,7 +38,7 @@ TEST(RememberedAdapter, AHintOrdersTheTriesAndAStaleOneCostsOneMiss) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path dir = TestFolder("remembered");
+    const fs::path dir = test::TempFolder("remembered");
     sim::SimOptions options;
     options.boardRate = c.boardRate;
     options.servoId = 7;
@@ -85,7 +77,7 @@ TEST(RememberedAdapter, AHintOrdersTheTriesAndAStaleOneCostsOneMiss) {
 
 // An adapter keeps its name whichever of its names it is opened by.
 TEST(AdapterKey, ByIdThenUsbSerialThenThePath) {
-  const fs::path root = TestFolder("adapter-key");
+  const fs::path root = test::TempFolder("adapter-key");
   const fs::path sys = root / "sys";
   const fs::path dev = root / "dev";
   const fs::path byId = dev / "serial" / "by-id";
