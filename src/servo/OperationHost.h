@@ -22,6 +22,9 @@ class OperationHost {
   }
   // Modal box with an OK button; returns once it is closed. text may hold a line break.
   virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  // A line the closing message ends with when no board answered (the start-up failed): where
+  // the user learns more. "" adds nothing.
+  virtual std::string NoBoardAdvice() const { return {}; }
 };
 
 }  // namespace palvek

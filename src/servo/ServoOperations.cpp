@@ -280,7 +280,10 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
     }
     progress_.HideProgress();
     monitor_.AppendLine(outcome);
-    host_.ShowMessage(detail.empty() ? outcome : outcome + "\n" + detail, sequence.caption);
+    const std::string text = detail.empty() ? outcome : outcome + "\n" + detail;
+    const std::string advice =
+        ok || stage_ != OperationResult::Stage::StartUp ? std::string() : host_.NoBoardAdvice();
+    host_.ShowMessage(advice.empty() ? text : text + "\n" + advice, sequence.caption);
     host_.SetWindowEnabled(true);
   }
   SendPendingMoves();

@@ -47,6 +47,10 @@ const std::string kPortsDenied =
 const std::string kLinkBusy = "別の通信が実行中です";
 const std::string kWriteCaption = "書込";
 const std::string kWriteQuestion = "サーボのIDと通信速度を書き換えます。よろしいですか？";
+// Ends the message of a port that will not open or a board that does not answer.
+std::string DoctorLine(const std::string& port) {
+  return "palvekctl doctor --port " + port;
+}
 
 QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -427,6 +431,7 @@ void TMAIN::COM_NUMDropDown(QObject* /*sender*/) {
 void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
   CommX1.Close();
   remembered_.reset();
+  openedPort_.clear();
   if (COM_NUM->currentIndex() == 0) {
     ShowMessage(kPortClosed, kPortCaption);
     return;
@@ -456,11 +461,12 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
                                    : target->devicePath.empty() ? DevicePathForPort(target->portNo)
                                                                 : target->devicePath;
     const bool denied = target && portDenied && portDenied(devicePath);
-    ShowMessage(
-        (denied ? kPortUnusable + "\n" + kPortDenied : kPortUnusable) + HoldersLine(failure),
-        kPortCaption);
+    ShowMessage((denied ? kPortUnusable + "\n" + kPortDenied : kPortUnusable) +
+                    HoldersLine(failure) + (target ? "\n" + DoctorLine(target->displayName) : ""),
+                kPortCaption);
     return;
   }
+  openedPort_ = opened;
   remembered_.emplace(RememberedAdapter::ForPort(*target));
   if (operations_) remembered_->Recall(*operations_);
   ShowMessage(readyMessage_.empty() ? opened + kPortReady : readyMessage_, kPortCaption);
@@ -485,6 +491,10 @@ bool TMAIN::ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) {
                             kWriteCaption);
   if (indicatorShown && confirmed) indicator_->show();
   return confirmed;
+}
+
+std::string TMAIN::NoBoardAdvice() const {
+  return openedPort_.empty() ? std::string() : DoctorLine(openedPort_);
 }
 
 void TMAIN::ShowMessage(const std::string& text, const std::string& caption) {

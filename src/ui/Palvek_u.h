@@ -112,6 +112,7 @@ class TMAIN : public QWidget, public OperationHost {
   void ShowFound(int id, int speedIndex) override;
   bool ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
+  std::string NoBoardAdvice() const override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -134,6 +135,7 @@ class TMAIN : public QWidget, public OperationHost {
   TIND* indicator_ = nullptr;
   std::unique_ptr<ServoOperations> operations_;  // after CommX1: gone before the port
   std::optional<RememberedAdapter> remembered_;  // the open port's adapter; UI thread only
+  std::string openedPort_;  // the open port's name as shown, "" when none; UI thread only
   // The position rules; the scroll bar and the spin edit only show its state. After
   // operations_, which it sends through.
   std::unique_ptr<PositionControls> position_;

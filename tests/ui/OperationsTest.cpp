@@ -100,7 +100,7 @@ TEST_F(Operations, ALaterWindowStartsAtTheSpeedFoundBefore) {
   EXPECT_EQ(later.main->ID_CMB->currentIndex(), 5);
 }
 
-TEST_F(Operations, ReadWithoutServoFailsAndKeepsTheLists) {
+TEST_F(Operations, ReadWithoutServoOrBoardFailsAndKeepsTheLists) {
   sim::ServoState servo = sim.Servo();
   servo.present = false;
   sim.SetServo(servo);
@@ -116,6 +116,13 @@ TEST_F(Operations, ReadWithoutServoFailsAndKeepsTheLists) {
   EXPECT_TRUE(w->main->isEnabled());
   EXPECT_FALSE(w->indicator->isVisible());
   EXPECT_EQ(w->MonitorLines().back(), "読取失敗");
+
+  // No board at all: the message ends with the command that looks into the port.
+  w->messages.texts.clear();
+  sim.SetFault(sim::Fault::Silent);
+  QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
+  EXPECT_EQ(w->messages.texts, std::vector<std::string>{"読取失敗\npalvekctl doctor --port " +
+                                                        sim.SlavePath() + "|読取"});
 }
 
 TEST_F(Operations, AFailureSaysWhyUnderItsFirstLine) {

@@ -129,7 +129,8 @@ TEST_F(PortSelection, PortWithoutPermissionNamesTheGroupToJoin) {
     EXPECT_EQ(w.main->COM_NUM->itemData(1, Qt::ToolTipRole).toString().toStdString(),
               "Maker A\n" + kDeniedText);
     ChoosePort(*w.main, c.item + QStringLiteral(" (権限なし)"));
-    EXPECT_EQ(w.messages.Last(), "選択のポートは使用できません\n" + kDeniedText + "|COM")
+    EXPECT_EQ(w.messages.Last(), "選択のポートは使用できません\n" + kDeniedText +
+                                     "\npalvekctl doctor --port " + c.item.toStdString() + "|COM")
         << c.device;
     EXPECT_EQ(asked.back(), c.device);
     EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
@@ -220,10 +221,15 @@ TEST_F(PortSelection, BusyOrUnopenablePortSelectsOff) {
   const std::unique_ptr<CommDevice> holder = DefaultDeviceOpener()(sim.SlavePath()).device;
   ASSERT_NE(holder, nullptr);
   Windows w(FixedPorts({{sim.SlavePath(), ""}, {"COMX", ""}, {"/dev/palvek-absent", ""}}));
-  for (const QString& item : {QString::fromStdString(sim.SlavePath()), QStringLiteral("COMX"),
-                              QStringLiteral("/dev/palvek-absent")}) {
+  // The message ends with the command that explains more, for every item that names a port.
+  const std::pair<QString, std::string> items[] = {
+      {QString::fromStdString(sim.SlavePath()), "\npalvekctl doctor --port " + sim.SlavePath()},
+      {QStringLiteral("COMX"), ""},
+      {QStringLiteral("/dev/palvek-absent"), "\npalvekctl doctor --port /dev/palvek-absent"}};
+  for (const auto& [item, doctor] : items) {
     ChoosePort(*w.main, item);
-    EXPECT_EQ(w.messages.Last(), kUnusable) << item.toStdString();
+    EXPECT_EQ(w.messages.Last(), "選択のポートは使用できません" + doctor + "|COM")
+        << item.toStdString();
     EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0) << item.toStdString();
     EXPECT_FALSE(w.main->CommX1.IsOpen());
   }
@@ -236,7 +242,8 @@ TEST_F(PortSelection, APortAnotherProgramHoldsIsRefusedNamingIt) {
   Windows w(FixedPorts({{sim.SlavePath(), ""}}));
   ChoosePort(*w.main, QString::fromStdString(sim.SlavePath()));
   EXPECT_EQ(w.messages.Last(),
-            "選択のポートは使用できません\n使用中のプログラム: " + cat.Named("cat") + "|COM");
+            "選択のポートは使用できません\n使用中のプログラム: " + cat.Named("cat") +
+                "\npalvekctl doctor --port " + sim.SlavePath() + "|COM");
   EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
   EXPECT_FALSE(w.main->CommX1.IsOpen());
   EXPECT_TRUE(sim.Log().empty());
