@@ -235,9 +235,7 @@ int RunDoctor(const CliOptions& options, const Messages& messages, Console& cons
   for (const std::string& item : ports) {
     const std::optional<PortTarget> target = PortTargetForItem(item);
     if (!target) continue;  // the list holds only names that open; --port was checked
-    const std::string path =
-        target->devicePath.empty() ? DevicePathForPort(target->portNo) : target->devicePath;
-    std::vector<PortCheck> checks = CheckPortSystem(path, system);
+    std::vector<PortCheck> checks = CheckPortSystem(*target, system);
     // A port that is not there at all has nothing more to check.
     const bool absent = checks.size() == 1 && checks.front().status == CheckStatus::Problem;
     if (!absent) PortProbe(messages, console, checks).Run(*target, options.probe);

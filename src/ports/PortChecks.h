@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ports/SerialPorts.h"
+
 namespace palvek {
 
 enum class CheckStatus { Ok, Warning, Problem };
@@ -37,7 +39,7 @@ struct SystemView {
 inline constexpr char kUdevRuleFile[] = "60-palvek.rules";
 
 // The checks that need no opening of the port, in the order they are best read in.
-std::vector<PortCheck> CheckPortSystem(const std::string& devicePath, const SystemView& view);
+std::vector<PortCheck> CheckPortSystem(const PortTarget& port, const SystemView& view);
 
 // The view of the running system: its own roots and FindPortHolders.
 SystemView RunningSystem();

@@ -73,7 +73,7 @@ class PortChecksTest : public ::testing::Test {
     Write("proc/" + std::to_string(pid) + "/comm", name);
   }
   std::vector<PortCheck> Check(const std::string& tty) {
-    return CheckPortSystem((root_ / "dev" / tty).string(), view_);
+    return CheckPortSystem(*PortTargetForItem((root_ / "dev" / tty).string()), view_);
   }
   static const PortCheck* Named(const std::vector<PortCheck>& checks, const std::string& name) {
     for (const PortCheck& c : checks)

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "ports/linux/SysfsUsb.h"
+#include "serial/CommX.h"
 
 namespace palvek {
 
@@ -215,13 +216,15 @@ PortCheck Latency(const fs::path& ttyDevice, const SystemView& view) {
 
 }  // namespace
 
-std::vector<PortCheck> CheckPortSystem(const std::string& devicePath, const SystemView& view) {
+std::vector<PortCheck> CheckPortSystem(const PortTarget& port, const SystemView& view) {
+  const std::string devicePath =
+      port.devicePath.empty() ? DevicePathForPort(port.portNo) : port.devicePath;
   std::error_code ec;
   fs::path device = fs::canonical(devicePath, ec);
   if (ec) device = devicePath;
   const fs::path ttyDevice =
       fs::path(view.sysRoot) / "class" / "tty" / device.filename() / "device";
-  std::vector<PortCheck> checks{Adapter(device, ttyDevice, devicePath)};
+  std::vector<PortCheck> checks{Adapter(device, ttyDevice, port.displayName)};
   if (checks.front().status == CheckStatus::Problem) return checks;
   if (PortCheck access = Access(device, view); !access.name.empty()) checks.push_back(access);
   const PortCheck holders = Holders(device, view);
