@@ -58,10 +58,16 @@ class PortProbe {
       comm_.SetDevicePath(target.devicePath);
     }
     if (!Open(target)) return;
-    std::vector<int> rates;
-    for (const int rate : board::kProbeRates)
-      if (SetRate(rate)) rates.push_back(rate);
-    if (probe) ProbeBoard(rates);
+    try {
+      std::vector<int> rates;
+      for (const int rate : board::kProbeRates)
+        if (SetRate(rate)) rates.push_back(rate);
+      if (probe) ProbeBoard(rates);
+    } catch (const std::exception& e) {
+      // The port failed under the probe (an adapter pulled out): the rest cannot be told.
+      checks_.push_back({"line", CheckStatus::Problem, e.what(),
+                         "check the adapter's cable, then run palvekctl doctor again"});
+    }
     comm_.Close();
   }
 
