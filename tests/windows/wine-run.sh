@@ -6,6 +6,8 @@
 #   wine-run.sh PREFIX ports EXE                      palvekctl ports over a known registry list
 set -euo pipefail
 export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The programs remember each port in the user's state folder: under test, nothing is kept.
+export PALVEK_STATE_DIR=
 mode=$2
 shift 2
 # Debian keeps wineserver out of PATH.
