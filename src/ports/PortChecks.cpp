@@ -6,7 +6,7 @@ namespace palvek {
 
 SystemView RunningSystem() {
   SystemView view;
-  view.holders = FindPortHolders;
+  view.holders = [](const std::string& devicePath) { return FindPortHolders(devicePath).holders; };
   return view;
 }
 

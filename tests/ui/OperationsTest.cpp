@@ -121,8 +121,12 @@ TEST_F(Operations, ReadWithoutServoOrBoardFailsAndKeepsTheLists) {
   w->messages.texts.clear();
   sim.SetFault(sim::Fault::Silent);
   QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
-  EXPECT_EQ(w->messages.texts, std::vector<std::string>{"読取失敗\npalvekctl doctor --port " +
-                                                        sim.SlavePath() + "|読取"});
+  EXPECT_EQ(
+      w->messages.texts,
+      std::vector<std::string>{
+          "読取失敗\nどの通信速度でもボードが応答しません。ボードの電源、ケーブル、ポートを確認して"
+          "ください。\npalvekctl doctor --port " +
+          sim.SlavePath() + "|読取"});
 }
 
 TEST_F(Operations, AFailureSaysWhyUnderItsFirstLine) {

@@ -188,14 +188,14 @@ TEST_F(PortSelection, APortGivenAtStartIsOpenedAndListed) {
        {},
        "/dev/palvek-absent",
        QStringList{"OFF", "/dev/palvek-absent"},
-       kUnusable},
+       "選択のポートは使用できません\npalvekctl doctor --port /dev/palvek-absent|COM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Windows w(FixedPorts(c.system), {}, {}, {c.start, ""});
     EXPECT_EQ(w.messages.texts, std::vector<std::string>{c.message});
     EXPECT_EQ(PortItems(*w.main), c.items);
-    EXPECT_EQ(w.main->CommX1.IsOpen(), c.message != kUnusable);
+    EXPECT_EQ(w.main->CommX1.IsOpen(), c.message.rfind(" 設定完了") != std::string::npos);
     EXPECT_EQ(w.main->COM_NUM->currentIndex(), w.main->CommX1.IsOpen() ? 1 : 0);
     w.main->ListComPorts();  // the start port stays listed
     EXPECT_EQ(PortItems(*w.main), c.items);
