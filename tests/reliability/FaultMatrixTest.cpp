@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -177,6 +179,20 @@ class FaultMatrix : public testing::TestWithParam<Case> {
     EXPECT_EQ(rig.monitor.lines.back(), outcome);
   }
 
+  // The fill a position writes before a ROM read, if it is one of those.
+  static std::optional<std::uint8_t> RomFillOf(const Position& at) {
+    const std::string name = at.name;
+    if (name == "FillBeforeFirstRomRead") return 0xFF;
+    if (name == "FillBeforeSecondRomRead") return 0x00;
+    return std::nullopt;
+  }
+  // Whether the span a ROM fetch reads holds nothing but `fill` on the board now.
+  bool ReplyAreaHolds(std::uint8_t fill) const {
+    for (int i = 0; i < 2 + 58; ++i)
+      if (rig.link.sim.Memory(0x0400 + i) != fill) return false;
+    return true;
+  }
+
   void CheckArmedWhereMeant(const Case& c) {
     ASSERT_FALSE(rig.armedLine.empty()) << "the operation never reached transaction " << c.at.index;
     EXPECT_EQ(OperationRig::CommandOfSentLine(rig.armedLine), c.at.command) << rig.armedLine;
@@ -208,13 +224,23 @@ TEST_P(FaultMatrix, EndsCleanlyWithTheOutcomeItShould) {
   }
 
   if (c.op == Op::Write) {
-    rig.ArmFault(c.at.index, c.fault.fault);
+    // A fill the board does not store changes nothing when the reply area holds that fill
+    // already (an answer to the ID write that, varied, is the fill byte itself): its read-back
+    // rightly passes, and the write goes on.
+    bool expectOk = c.expectOk;
+    const std::optional<std::uint8_t> fill = RomFillOf(c.at);
+    rig.AtTransaction(c.at.index, [&](const std::string& line) {
+      rig.armedLine = line;
+      if (fill && c.fault.fault == Fault::NonAcknowledge && ReplyAreaHolds(*fill))
+        expectOk = true;
+      rig.link.sim.SetFault(c.fault.fault, -1, 1);
+    });
     OperationResult result;
     const double seconds =
         OperationRig::Seconds([&] { result = rig.ops.RunWrite(kNewId, kNewSpeed); });
     CheckArmedWhereMeant(c);
-    EXPECT_EQ(result.ok(), c.expectOk);
-    CheckFrontEndRestored(c.expectOk ? "書込成功" : "書込失敗");
+    EXPECT_EQ(result.ok(), expectOk);
+    CheckFrontEndRestored(expectOk ? "書込成功" : "書込失敗");
 
     auto written = before.rom;
     sim::ServoState after = rig.link.sim.Servo();
