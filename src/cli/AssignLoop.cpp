@@ -22,7 +22,6 @@ std::string NameOf(int speedIndex) {
 AssignOutcome AssignLoop::Run(const AssignSettings& settings) {
   outcome_ = {};
   ended_ = false;
-  boardMisses_ = 0;
   history_ = {};
   int id = settings.from;
   try {
@@ -92,7 +91,6 @@ AssignLoop::Looked AssignLoop::Look() {
   progress_.Show(false);
   const OperationResult r = Read();
   if (r.ok()) {
-    boardMisses_ = 0;
     return {Kind::Servo, {r.id, r.speedIndex}};
   }
   if (r.lineLost || !r.error.empty()) {
@@ -100,13 +98,12 @@ AssignLoop::Looked AssignLoop::Look() {
     return {};
   }
   const Failure why = ReadOrWriteFailure(r);
-  if (why == Failure::NoServo) {
-    boardMisses_ = 0;
-    return {Kind::None};
-  }
-  if (++boardMisses_ >= kBoardMisses) {
-    EndWithFailure(kExitFailed, FailureReason(why), msgs_.OperationFailed(why, r.stepLabel));
-  }
+  if (why == Failure::NoServo) return {Kind::None};
+  // One look is enough to give up on the board: its search already probes every rate twice, a
+  // quick round and then a full one, about two seconds in which a board that restarts as a
+  // servo is plugged in comes back. Looking again would double the time a lost board takes to
+  // be reported, and a read reports it after one search.
+  EndWithFailure(kExitFailed, FailureReason(why), msgs_.OperationFailed(why, r.stepLabel));
   return {};
 }
 
@@ -168,7 +165,6 @@ bool AssignLoop::WaitUntilGone(std::optional<Seen> servo, AssignAsk ask, int id)
       history_.maybeThere.reset();  // a quiet bus: none of the servos done is on it
       return true;
     }
-    if (now.kind == Looked::Kind::Unknown) continue;
     if (!servo) {
       servo = now.servo;
     } else if (now.servo != *servo) {

@@ -83,9 +83,6 @@ class AssignLoop {
  public:
   // The ms between two reads while waiting.
   static constexpr int kPollMs = 200;
-  // Reads in a row that find no board before the run gives up: one may be lost to a board that
-  // restarts as a servo is plugged in.
-  static constexpr int kBoardMisses = 2;
 
   AssignLoop(ServoOperations& ops, AssignProgress& progress, const Messages& messages,
              AssignPerson& person, AssignSink& sink)
@@ -95,8 +92,7 @@ class AssignLoop {
 
  private:
   using Seen = BusServo;
-  // What one read found. Unknown: the board did not answer this once; it says nothing of
-  // whether a servo is there.
+  // What one read found. Unknown: the read failed, and the run has ended with its reason.
   struct Looked {
     enum class Kind { Servo, None, Unknown };
     Kind kind = Kind::Unknown;
@@ -135,7 +131,6 @@ class AssignLoop {
   AssignSink& sink_;
   AssignOutcome outcome_;
   bool ended_ = false;
-  int boardMisses_ = 0;
   AssignHistory history_;  // the servos done in this run, for the rules
 };
 

@@ -238,13 +238,14 @@ TEST(AssignLoopTest, WithoutASpeedEachServoKeepsItsOwn) {
   EXPECT_TRUE(Contains(r.out.Text(), "every ID from 30 to 31 was given\n"));
 }
 
-TEST(AssignLoopTest, ABoardThatMissesOnceIsNotTakenForTheServoGone) {
+TEST(AssignLoopTest, ABoardThatMissesAProbeRoundIsNotTakenForTheServoGone) {
+  // A board restarting as a servo is plugged in misses the quick probes; the full round that
+  // follows in the same look finds it again.
   AssignRun* run = nullptr;
   AssignRun r({
       {"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }},
-      {"disconnect 1", [&run] { run->sim.SetFault(sim::Fault::Silent); }},
-      {"disconnect 1", [&run] { run->sim.ClearFaults(); }, false, 1},
-      {"disconnect 1", Plugged(run, false), false, 3},
+      {"disconnect 1", [&run] { run->sim.SetFault(sim::Fault::Silent, -1, 1); }},
+      {"disconnect 1", Plugged(run, false), false, 2},
       {"connect 2", {}, true},
   });
   run = &r;
@@ -308,8 +309,13 @@ TEST(AssignLoopTest, ABoardOrPortLostEndsTheRunWithTheServosDoneSoFar) {
         },
         true);
     run = &r;
+    int waits = 0;
+    r.person.everyWait = [&waits] { ++waits; };
     const AssignOutcome outcome = r.Run(7, 9, std::nullopt);
     EXPECT_EQ(outcome.end, End::Failed);
+    // Connect, then disconnect: the look after the loss gives up, with no further wait and look
+    // that would double the time the loss takes to be reported.
+    EXPECT_EQ(waits, 2);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.reason, c.reason);
     EXPECT_TRUE(Contains(outcome.message, c.says)) << outcome.message;
