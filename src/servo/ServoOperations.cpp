@@ -34,12 +34,6 @@ const StepLabel kStepSendRomWrite{StepKind::SendRomWrite, ""};
 const std::string kNoRomImage = "ROMデータを受信できませんでした";
 const std::string kFillNotStored = "受信バッファのクリアを確認できませんでした";
 
-const std::string kReadCaption = "読取";
-const std::string kReadOk = "読取成功";
-const std::string kReadFailed = "読取失敗";
-const std::string kWriteCaption = "書込";
-const std::string kWriteOk = "書込成功";
-const std::string kWriteFailed = "書込失敗";
 const std::string kWriteCancelled = "書込中止";
 const std::string kWriteNotNeeded = "書込不要";
 const std::string kNothingWritten = "サーボには何も書き込んでいません";
@@ -53,6 +47,16 @@ constexpr int kRomFetchCount = 2 + servo::kRomSize;
 constexpr int kIdFetchCount = 1;
 
 }  // namespace
+
+const OperationTexts& ReadTexts() {
+  static const OperationTexts texts{"読取", "読取成功", "読取失敗"};
+  return texts;
+}
+
+const OperationTexts& WriteTexts() {
+  static const OperationTexts texts{"書込", "書込成功", "書込失敗"};
+  return texts;
+}
 
 ServoOperations::ServoOperations(TCommX& comm, UiThread& ui, MonitorSink& monitor,
                                  ProgressSink& progress, OperationHost& host)
@@ -218,9 +222,7 @@ bool ServoOperations::WriteServo(int newId, int newSpeedIndex) {
 struct ServoOperations::Sequence {
   int startPause;
   int steps;
-  const std::string& ok;
-  const std::string& failed;
-  const std::string& caption;
+  const OperationTexts& texts;
 };
 
 OperationResult ServoOperations::RunSequence(const Sequence& sequence,
@@ -263,7 +265,7 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
       result.lineLost = board_.LineLost();
     }
     // The outcome line, and under it in the box what the user needs to know of it.
-    std::string outcome = ok ? sequence.ok : sequence.failed;
+    std::string outcome = ok ? sequence.texts.succeeded : sequence.texts.failed;
     std::string detail = result.error;
     if (result.status == OperationResult::Status::Failed && detail.empty()) {
       // The same reason palvekctl gives, in the desktop program's language and with its Read
@@ -283,7 +285,7 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
     const std::string text = detail.empty() ? outcome : outcome + "\n" + detail;
     const std::string advice =
         ok || stage_ != OperationResult::Stage::StartUp ? std::string() : host_.NoBoardAdvice();
-    host_.ShowMessage(advice.empty() ? text : text + "\n" + advice, sequence.caption);
+    host_.ShowMessage(advice.empty() ? text : text + "\n" + advice, sequence.texts.caption);
     host_.SetWindowEnabled(true);
   }
   SendPendingMoves();
@@ -291,7 +293,7 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
 }
 
 OperationResult ServoOperations::RunRead() {
-  static const Sequence kRead{kReadStartPause, kReadSteps, kReadOk, kReadFailed, kReadCaption};
+  static const Sequence kRead{kReadStartPause, kReadSteps, ReadTexts()};
   return RunSequence(kRead, [this](OperationResult& result) {
     if (!board_.InitBoard() || !ReadServo(result.id, result.speedIndex)) return false;
     host_.ShowFound(result.id, result.speedIndex);
@@ -315,8 +317,7 @@ bool ServoOperations::FinishWrite(int newSpeedIndex) {
 }
 
 OperationResult ServoOperations::RunWrite(int newId, int newSpeedIndex) {
-  static const Sequence kWrite{kWriteStartPause, kWriteSteps, kWriteOk, kWriteFailed,
-                               kWriteCaption};
+  static const Sequence kWrite{kWriteStartPause, kWriteSteps, WriteTexts()};
   return RunSequence(kWrite, [&](OperationResult& result) {
     int foundId = -1;
     int foundSpeed = -1;

@@ -58,6 +58,17 @@ struct OperationResult {
   bool ok() const { return status == Status::Done; }
 };
 
+// How a read's or a write's message box is headed and what its first line says; front ends that
+// tell of the same operation outside RunRead and RunWrite (a refused start, an escaped error)
+// take the words from here.
+struct OperationTexts {
+  std::string caption;
+  std::string succeeded;
+  std::string failed;
+};
+const OperationTexts& ReadTexts();
+const OperationTexts& WriteTexts();
+
 // Receive timeouts the sequences set (ms): around the slow servo steps, and afterwards.
 inline constexpr int kSlowTimeout = 2100;
 inline constexpr int kNormalTimeout = board::kNormalReceiveTimeout;

@@ -45,7 +45,6 @@ const std::string kPortsDenied =
     "このユーザーにはシリアルポートを開く権限がありません。dialout "
     "グループに参加して、ログインし直してください。";
 const std::string kLinkBusy = "別の通信が実行中です";
-const std::string kWriteCaption = "書込";
 const std::string kWriteQuestion = "サーボのIDと通信速度を書き換えます。よろしいですか？";
 // Ends the message of a port that will not open or a board that does not answer.
 std::string DoctorLine(const std::string& port) {
@@ -303,32 +302,31 @@ void TMAIN::MON_BTNClick(QObject* /*sender*/) {
   if (monitor_) monitor_->setVisible(!monitor_->isVisible());
 }
 
-void TMAIN::RunOperation(const std::function<OperationResult()>& run, const std::string& failedText,
-                         const std::string& caption) {
+void TMAIN::RunOperation(const std::function<OperationResult()>& run, const OperationTexts& texts) {
   if (!operations_) return;
   try {
     const OperationResult result = run();
     if (remembered_) remembered_->Keep(*operations_, result);
     // A refused start (another transaction holds the link) has shown nothing of its own.
     if (result.status == OperationResult::Status::Refused) {
-      ShowMessage(failedText + "\n" + kLinkBusy, caption);
+      ShowMessage(texts.failed + "\n" + kLinkBusy, texts.caption);
     }
   } catch (const std::exception& e) {
     setEnabled(true);
     indicator_->HideProgress();
-    ShowMessage(failedText + "\n" + e.what(), caption);
+    ShowMessage(texts.failed + "\n" + e.what(), texts.caption);
   }
 }
 
 void TMAIN::READ_BTNClick(QObject* /*sender*/) {
-  RunOperation([this] { return operations_->RunRead(); }, "読取失敗", "読取");
+  RunOperation([this] { return operations_->RunRead(); }, ReadTexts());
 }
 
 void TMAIN::WRITE_BTNClick(QObject* /*sender*/) {
   const int newId = ID_CMB->currentIndex();
   const int newSpeedIndex = RAT_CMB->currentIndex();
   RunOperation([this, newId, newSpeedIndex] { return operations_->RunWrite(newId, newSpeedIndex); },
-               "書込失敗", kWriteCaption);
+               WriteTexts());
 }
 
 void TMAIN::ShowPosition() {
@@ -488,7 +486,7 @@ bool TMAIN::ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) {
   const bool confirmed =
       messages_.AskOkCancel(kWriteQuestion + "\n" + ServoStateText(foundId, foundSpeed) + " → " +
                                 ServoStateText(newId, newSpeed),
-                            kWriteCaption);
+                            WriteTexts().caption);
   if (indicatorShown && confirmed) indicator_->show();
   return confirmed;
 }

@@ -123,8 +123,7 @@ class TMAIN : public QWidget, public OperationHost {
   // Draws the scroll bar and the spin edit from position_.
   void ShowPosition();
   // Runs a read or a write; reports a refusal or an escaped error that the core left unsaid.
-  void RunOperation(const std::function<OperationResult()>& run, const std::string& failedText,
-                    const std::string& caption);
+  void RunOperation(const std::function<OperationResult()>& run, const OperationTexts& texts);
 
   MessageService& messages_;
   PortSource ports_;
