@@ -158,13 +158,8 @@ class Runner {
     comm_ = &comm;
     comm.SetLanguage(env_.language == Language::Japanese ? clJapanese : clEnglish);
     ConfigureBoardLine(comm);
-    if (target->devicePath.empty()) {
-      comm.SetPortNo(target->portNo);
-    } else {
-      comm.SetDevicePath(target->devicePath);
-    }
     try {
-      comm.Open();
+      OpenPortTarget(comm, *target);
     } catch (const std::exception& e) {
       const PortDiagnosis d = DiagnoseOpenFailure(e);
       return Fail(

@@ -2,6 +2,7 @@
 #include "ports/SerialPorts.h"
 
 #include "ports/PortList.h"
+#include "serial/CommX.h"
 
 namespace palvek {
 
@@ -22,6 +23,18 @@ std::optional<PortTarget> PortTargetForItem(const std::string& item) {
   t.devicePath = item;
   t.displayName = item;
   return t;
+}
+
+std::string PortDevicePath(const PortTarget& target) {
+  return target.devicePath.empty() ? DevicePathForPort(target.portNo) : target.devicePath;
+}
+
+void OpenPortTarget(TCustomCommX& comm, const PortTarget& target) {
+  comm.Close();
+  // A path set before would win over the port number.
+  comm.SetDevicePath(target.devicePath);
+  if (target.devicePath.empty()) comm.SetPortNo(target.portNo);
+  comm.Open();
 }
 
 }  // namespace palvek

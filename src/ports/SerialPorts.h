@@ -1,4 +1,5 @@
-// The system's serial ports, and how an item of the port list is opened.
+// The system's serial ports, and how an item of the port list is opened, for the GUI and
+// palvekctl alike.
 // ListSystemPorts has one implementation per system, chosen by the build.
 #pragma once
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace palvek {
+
+class TCustomCommX;
 
 struct SerialPort {
   std::string name;         // as listed and shown: "COM3" / "/dev/ttyUSB0"
@@ -28,5 +31,13 @@ struct PortTarget {
 // nullopt when the item can't be opened: "OFF", empty, or COM followed by something that is no
 // whole number ("COMX", "COM-1", "COM 3").
 std::optional<PortTarget> PortTargetForItem(const std::string& item);
+
+// The device path the target opens: its own, or for a COM<n> name the system's path for port n.
+std::string PortDevicePath(const PortTarget& target);
+
+// Opens comm on the target, closing what it had open: a COM<n> name through its port number,
+// any other name through its device path. Throws what TCustomCommX::Open throws; the
+// ECommError's OpenFailure() says why the device would not open (absent, busy, denied, ...).
+void OpenPortTarget(TCustomCommX& comm, const PortTarget& target);
 
 }  // namespace palvek

@@ -56,19 +56,13 @@ QString Utf8(const std::string& text) {
 }
 
 // A line naming the programs that hold the port, so that the user knows what to close; empty
-// when the opener found none (or the failure was no open failure at all).
-std::string HoldersLine(const std::exception_ptr& failure) {
+// when the opener found none.
+std::string HoldersLine(const OpenError& why) {
   std::string line;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ECommError& error) {
-    for (const std::string& holder : error.OpenFailure().holders)
-      line += (line.empty() ? "\n使用中のプログラム: " : ", ") + holder;
-    for (const StaleLock& lock : error.OpenFailure().staleLocks)
-      line +=
-          "\n古いロックファイル: " + lock.path + " (" + lock.owner + " はポートを開いていません)";
-  } catch (...) {
-  }
+  for (const std::string& holder : why.holders)
+    line += (line.empty() ? "\n使用中のプログラム: " : ", ") + holder;
+  for (const StaleLock& lock : why.staleLocks)
+    line += "\n古いロックファイル: " + lock.path + " (" + lock.owner + " はポートを開いていません)";
   return line;
 }
 
@@ -382,9 +376,7 @@ void TMAIN::ListComPorts() {
     std::string tip = item.description;
     std::string text = item.name;
     const std::optional<PortTarget> target = i > 0 ? PortTargetForItem(item.name) : std::nullopt;
-    if (target && !item.pinned && portDenied &&
-        portDenied(target->devicePath.empty() ? DevicePathForPort(target->portNo)
-                                              : target->devicePath)) {
+    if (target && !item.pinned && portDenied && portDenied(PortDevicePath(*target))) {
       text += kNotPermittedMark;
       tip += (tip.empty() ? "" : "\n") + kPortDenied;
     }
@@ -434,40 +426,36 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
     ShowMessage(kPortClosed, kPortCaption);
     return;
   }
-  std::string opened;
-  std::optional<PortTarget> target;
-  try {
-    if (COM_NUM->currentIndex() < 0) throw std::runtime_error("no port selected");
-    target = PortTargetForItem(COM_NUM->currentData().toString().toStdString());
-    if (!target) throw std::runtime_error("not a port");
-    if (target->devicePath.empty()) {
-      CommX1.SetDevicePath("");
-      CommX1.SetPortNo(target->portNo);
-      CommX1.Open();
-      opened = "COM" + std::to_string(CommX1.PortNo());
-    } else {
-      CommX1.SetDevicePath(target->devicePath);
-      CommX1.Open();
-      opened = target->displayName;
+  const std::optional<PortTarget> target =
+      COM_NUM->currentIndex() < 0
+          ? std::nullopt
+          : PortTargetForItem(COM_NUM->currentData().toString().toStdString());
+  OpenError why;  // stays None for an item that names no port, or a failure after the open
+  bool opened = false;
+  if (target) {
+    try {
+      OpenPortTarget(CommX1, *target);
+      opened = true;
+    } catch (const ECommError& error) {
+      why = error.OpenFailure();
+    } catch (...) {
+      // Nothing that says why: the port is reported unusable all the same.
     }
-  } catch (...) {
-    const std::exception_ptr failure = std::current_exception();
+  }
+  if (!opened) {
     // Selection and port agree: nothing usable is open.
     CommX1.Close();
     if (COM_NUM->count() > 0) COM_NUM->setCurrentIndex(0);
-    const std::string devicePath = !target                      ? std::string()
-                                   : target->devicePath.empty() ? DevicePathForPort(target->portNo)
-                                                                : target->devicePath;
-    const bool denied = target && portDenied && portDenied(devicePath);
-    ShowMessage((denied ? kPortUnusable + "\n" + kPortDenied : kPortUnusable) +
-                    HoldersLine(failure) + (target ? "\n" + DoctorLine(target->displayName) : ""),
+    const bool denied = why.kind == OpenErrorKind::Denied;
+    ShowMessage((denied ? kPortUnusable + "\n" + kPortDenied : kPortUnusable) + HoldersLine(why) +
+                    (target ? "\n" + DoctorLine(target->displayName) : ""),
                 kPortCaption);
     return;
   }
-  openedPort_ = opened;
+  openedPort_ = target->displayName;
   remembered_.emplace(RememberedAdapter::ForPort(*target));
   if (operations_) remembered_->Recall(*operations_);
-  ShowMessage(readyMessage_.empty() ? opened + kPortReady : readyMessage_, kPortCaption);
+  ShowMessage(readyMessage_.empty() ? openedPort_ + kPortReady : readyMessage_, kPortCaption);
 }
 
 void TMAIN::SetWindowEnabled(bool enabled) {

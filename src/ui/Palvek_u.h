@@ -100,8 +100,9 @@ class TMAIN : public QWidget, public OperationHost {
   // Qt::UserRole data, and is opened by it.
   void ListComPorts();
 
-  // Asked when a port fails to open, and of each port listed: whether this user lacks permission
-  // for its device, so the message and the list can name the fix. Tests replace it.
+  // Asked of each port listed: whether this user lacks permission for its device, so that the
+  // list names the fix before the port is chosen. A port that fails to open says so itself, in
+  // its OpenError. Tests replace it.
   std::function<bool(const std::string& devicePath)> portDenied;
   // Asked of the system's list: whether this user may open none of the system's serial ports,
   // listed or not. Tests replace it.

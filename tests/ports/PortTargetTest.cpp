@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ports/SerialPorts.h"
+#include "serial/CommX.h"
+#include "serial/PlainUiThread.h"
 
 namespace palvek {
 namespace {
@@ -11,6 +16,7 @@ TEST(PortTargetForItemTest, ComNamesOpenByNumber) {
   EXPECT_EQ(t->portNo, 3);
   EXPECT_EQ(t->devicePath, "");
   EXPECT_EQ(t->displayName, "COM3");
+  EXPECT_EQ(PortDevicePath(*t), DevicePathForPort(3));
 }
 
 TEST(PortTargetForItemTest, PathsOpenAsListed) {
@@ -18,12 +24,29 @@ TEST(PortTargetForItemTest, PathsOpenAsListed) {
   ASSERT_TRUE(t.has_value());
   EXPECT_EQ(t->devicePath, "/dev/ttyUSB0");
   EXPECT_EQ(t->displayName, "/dev/ttyUSB0");
+  EXPECT_EQ(PortDevicePath(*t), "/dev/ttyUSB0");
 }
 
 TEST(PortTargetForItemTest, ItemsThatCannotBeOpened) {
   for (const char* item : {"", "OFF", "COM", "COMX", "COM-1", "com 3", "COM99999999999"}) {
     EXPECT_FALSE(PortTargetForItem(item).has_value()) << item;
   }
+}
+
+// The GUI opens item after item on one port component: each opens what it names, whatever the
+// item before it set.
+TEST(OpenPortTargetTest, EachItemOpensWhatItNames) {
+  PlainUiThread ui;
+  std::vector<std::string> asked;
+  TCommX comm(ui, [&asked](const std::string& path) {
+    asked.push_back(path);
+    return OpenedDevice{};
+  });
+  for (const char* item : {"/dev/ttyUSB0", "COM03", "/dev/ttyACM1"}) {
+    EXPECT_THROW(OpenPortTarget(comm, *PortTargetForItem(item)), ECommError) << item;
+  }
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"/dev/ttyUSB0", DevicePathForPort(3), "/dev/ttyACM1"}));
 }
 
 }  // namespace

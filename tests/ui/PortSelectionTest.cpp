@@ -3,6 +3,7 @@
 
 #include <QStandardItemModel>
 #include <QTest>
+#include <cerrno>
 #include <filesystem>
 
 #include "sim/SimHost.h"
@@ -109,16 +110,21 @@ const std::string kDeniedText =
     "このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。";
 
 // The list marks a port this user may not open before it is chosen, and choosing it all the
-// same names the group to join.
+// same names the group to join, as the opener found it denied.
 TEST_F(PortSelection, PortWithoutPermissionNamesTheGroupToJoin) {
   struct Case {
     QString item;
     std::string device;  // the path asked about
   };
+  const DeviceOpener denied = [](const std::string&) {
+    OpenedDevice refused;
+    refused.error.kind = OpenErrorKind::Denied;
+    refused.error.osError = EACCES;
+    return refused;
+  };
   for (const Case& c : {Case{QStringLiteral("/dev/palvek-absent"), "/dev/palvek-absent"},
                         Case{QStringLiteral("COM7"), DevicePathForPort(7)}}) {
-    Windows w(FixedPorts({{c.item.toStdString(), "Maker A"}}),
-              RedirectPath(DevicePathForPort(7), ""));
+    Windows w(FixedPorts({{c.item.toStdString(), "Maker A"}}), denied);
     std::vector<std::string> asked;
     w.main->portDenied = [&asked](const std::string& path) {
       asked.push_back(path);

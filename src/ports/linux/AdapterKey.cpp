@@ -5,7 +5,6 @@
 
 #include "ports/linux/AdapterKeys.h"
 #include "ports/linux/SysfsUsb.h"
-#include "serial/CommX.h"
 
 namespace palvek {
 
@@ -32,8 +31,7 @@ std::string AdapterKeyUnder(const std::string& sysRoot, const std::string& byIdD
 }
 
 std::string AdapterKey(const PortTarget& target) {
-  const std::string path =
-      target.devicePath.empty() ? DevicePathForPort(target.portNo) : target.devicePath;
+  const std::string path = PortDevicePath(target);
   return AdapterKeyUnder("/sys", "/dev/serial/by-id", path);
 }
 

@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "ports/linux/SysfsUsb.h"
-#include "serial/CommX.h"
 
 namespace palvek {
 
@@ -217,8 +216,7 @@ PortCheck Latency(const fs::path& ttyDevice, const SystemView& view) {
 }  // namespace
 
 std::vector<PortCheck> CheckPortSystem(const PortTarget& port, const SystemView& view) {
-  const std::string devicePath =
-      port.devicePath.empty() ? DevicePathForPort(port.portNo) : port.devicePath;
+  const std::string devicePath = PortDevicePath(port);
   std::error_code ec;
   fs::path device = fs::canonical(devicePath, ec);
   if (ec) device = devicePath;

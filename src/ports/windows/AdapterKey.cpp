@@ -3,9 +3,9 @@
 namespace palvek {
 
 // Windows keeps a USB adapter's COM number across replugging into the same socket, and gives no
-// cheaper identity to a program that opens it by name.
+// cheaper identity to a program that opens it by name: the name it is shown under.
 std::string AdapterKey(const PortTarget& target) {
-  return target.devicePath.empty() ? "COM" + std::to_string(target.portNo) : target.devicePath;
+  return target.displayName;
 }
 
 }  // namespace palvek
