@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/DemoBoard.h"
@@ -42,22 +43,20 @@ int main(int argc, char* argv[]) {
 
   QtMessageService messages;
   std::unique_ptr<DemoBoard> demo;  // outlives MAIN: the port closes before the line goes
-  std::vector<SerialPort> pinned;
-  StartPort start;
+  ProgramSetup setup;
   if (args.demo) {
     try {
       demo = StartDemoBoard();
-      pinned.push_back(demo->Port());
-      start = {demo->Port().name, demo->ReadyMessage()};
+      UseDemoBoard(setup, *demo);
     } catch (const std::exception& e) {
       messages.ShowMessage(std::string("The simulated board could not start: ") + e.what(),
                            "Palvek");
     }
   }
   // A port the user names is what they came for, also in demo mode.
-  if (!args.port.empty()) start = {args.port, ""};
+  if (!args.port.empty()) setup.startPort = {args.port, ""};
 
-  ProgramWindows windows(messages, pinned, start);
+  ProgramWindows windows(messages, std::move(setup));
   windows.Main().show();
   return QApplication::exec();
 }

@@ -4,10 +4,14 @@
 
 namespace palvek {
 
-ProgramWindows::ProgramWindows(MessageService& messages, std::vector<SerialPort> pinnedPorts,
-                               StartPort startPort) {
-  main_ = std::make_unique<TMAIN>(messages, ListSystemPorts, DeviceOpener{}, std::move(pinnedPorts),
-                                  std::move(startPort));
+void UseDemoBoard(ProgramSetup& setup, const DemoBoard& demo) {
+  setup.pinnedPorts.push_back(demo.Port());
+  setup.startPort = {demo.Port().name, demo.ReadyMessage()};
+}
+
+ProgramWindows::ProgramWindows(MessageService& messages, ProgramSetup setup) {
+  main_ = std::make_unique<TMAIN>(messages, std::move(setup.ports), std::move(setup.opener),
+                                  std::move(setup.pinnedPorts), std::move(setup.startPort));
   monitor_ = std::make_unique<TMON>();
   monitor_->PlaceBeside(main_.get());
   indicator_ = std::make_unique<TIND>();

@@ -1,12 +1,15 @@
 // The three windows of the program, created in their order (MAIN, whose creation handler runs
 // first, then MON and IND); destroyed main window first, since its operations refer to the
-// other two and its port closes with it.
+// other two and its port closes with it. The program and the GUI tests build them here alike;
+// the tests hand in their own ports, opener and message boxes.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "ports/SerialPorts.h"
+#include "serial/CommX.h"
+#include "ui/DemoBoard.h"
 #include "ui/Indicator_u.h"
 #include "ui/MON_u.h"
 #include "ui/MessageService.h"
@@ -14,15 +17,28 @@
 
 namespace palvek {
 
+// What the windows are built from, besides the message boxes.
+struct ProgramSetup {
+  PortSource ports = ListSystemPorts;
+  DeviceOpener opener = {};  // empty: the system's own
+  std::vector<SerialPort> pinnedPorts = {};
+  StartPort startPort = {};
+};
+
+// Lists the demo board's port first and opens it at start, with the board's ready message in
+// place of the usual one.
+void UseDemoBoard(ProgramSetup& setup, const DemoBoard& demo);
+
 class ProgramWindows {
  public:
-  ProgramWindows(MessageService& messages, std::vector<SerialPort> pinnedPorts = {},
-                 StartPort startPort = {});
+  explicit ProgramWindows(MessageService& messages, ProgramSetup setup = {});
   ~ProgramWindows();
   ProgramWindows(const ProgramWindows&) = delete;
   ProgramWindows& operator=(const ProgramWindows&) = delete;
 
   TMAIN& Main() { return *main_; }
+  TMON& Monitor() { return *monitor_; }
+  TIND& Indicator() { return *indicator_; }
 
  private:
   std::unique_ptr<TMAIN> main_;

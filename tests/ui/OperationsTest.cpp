@@ -198,7 +198,7 @@ TEST_F(Operations, IndicatorStaysUpWhenClosedDuringARead) {
   bool checked = false;
   // The first monitor line comes from inside the read; try to close the indicator then.
   w->messages.onShow = [&](const std::string&) {};
-  QObject::connect(w->monitor->CMD_MON, &QPlainTextEdit::textChanged, w->monitor.get(), [&] {
+  QObject::connect(w->monitor->CMD_MON, &QPlainTextEdit::textChanged, w->monitor, [&] {
     if (checked || !w->indicator->isVisible()) return;
     checked = true;
     closeRefused = !w->indicator->close() && w->indicator->isVisible();

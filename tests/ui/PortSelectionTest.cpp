@@ -214,7 +214,9 @@ TEST(DemoMode, TheDemoPortIsOpenAtStartAndItsMessageNamesTheServo) {
   const std::unique_ptr<DemoBoard> demo = StartDemoBoard();
   const std::string ready = demo->ReadyMessage();
   EXPECT_EQ(ready, "模擬ボード (デモ) の準備ができました\n模擬サーボ: ID 5 (625k)");
-  Windows w(FixedPorts({{"/dev/ttyS0", ""}}), {}, {demo->Port()}, {demo->Port().name, ready});
+  ProgramSetup setup{FixedPorts({{"/dev/ttyS0", ""}})};
+  UseDemoBoard(setup, *demo);
+  Windows w(std::move(setup));
   EXPECT_EQ(w.messages.texts, std::vector<std::string>{ready + "|COM"});
   EXPECT_TRUE(w.main->CommX1.IsOpen());
   EXPECT_EQ(w.main->COM_NUM->currentText(), kDemoLabel);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QTest>
+#include <utility>
 
 extern "C" const char* __lsan_default_suppressions() {
   // Allocations that the font and display libraries keep for the life of the process.
@@ -43,21 +44,23 @@ PortSource FixedPorts(std::vector<SerialPort> ports) {
   return [ports] { return std::optional<std::vector<SerialPort>>(ports); };
 }
 
-Windows::Windows(PortSource ports, DeviceOpener opener, std::vector<SerialPort> pinned,
-                 StartPort start) {
+Windows::Windows(ProgramSetup setup) {
   App();
-  main = std::make_unique<TMAIN>(messages, std::move(ports), std::move(opener), std::move(pinned),
-                                 std::move(start));
-  monitor = std::make_unique<TMON>();
-  monitor->PlaceBeside(main.get());
-  indicator = std::make_unique<TIND>();
-  main->ConnectWindows(*monitor, *indicator);
+  program_ = std::make_unique<ProgramWindows>(messages, std::move(setup));
+  main = &program_->Main();
+  monitor = &program_->Monitor();
+  indicator = &program_->Indicator();
   main->show();
   Pump();
 }
 
+Windows::Windows(PortSource ports, DeviceOpener opener, std::vector<SerialPort> pinned,
+                 StartPort start)
+    : Windows(
+          ProgramSetup{std::move(ports), std::move(opener), std::move(pinned), std::move(start)}) {}
+
 Windows::~Windows() {
-  main.reset();
+  program_.reset();
 }
 
 std::vector<std::string> Windows::MonitorLines() const {

@@ -1,5 +1,5 @@
 // What the GUI tests share: one offscreen QApplication, a message service that records instead
-// of waiting for a click, and the three windows wired as the program wires them.
+// of waiting for a click, and the three windows built by the program's own wiring.
 #pragma once
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include "ui/MON_u.h"
 #include "ui/MessageService.h"
 #include "ui/Palvek_u.h"
+#include "ui/ProgramWindows.h"
 
 namespace palvek::test {
 
@@ -42,16 +43,23 @@ class RecordingMessages : public MessageService {
 // A DeviceOpener that opens `to` whenever `from` is asked for, and any other path as is.
 DeviceOpener RedirectPath(const std::string& from, const std::string& to);
 
-// MAIN, MON and IND as the program creates them; MAIN goes first on destruction.
+// MAIN, MON and IND built by the program's own ProgramWindows, the main window shown; MAIN goes
+// first on destruction.
 struct Windows {
+  explicit Windows(ProgramSetup setup);
   explicit Windows(PortSource ports, DeviceOpener opener = {}, std::vector<SerialPort> pinned = {},
                    StartPort start = {});
   ~Windows();
 
   RecordingMessages messages;
-  std::unique_ptr<TMON> monitor;
-  std::unique_ptr<TIND> indicator;
-  std::unique_ptr<TMAIN> main;
+
+ private:
+  std::unique_ptr<ProgramWindows> program_;
+
+ public:
+  TMAIN* main = nullptr;
+  TMON* monitor = nullptr;
+  TIND* indicator = nullptr;
 
   // The monitor's lines, and those that are frames sent (">").
   std::vector<std::string> MonitorLines() const;
