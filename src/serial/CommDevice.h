@@ -1,5 +1,5 @@
 // The operating-system side of one serial port, as the port component relies on it. Each
-// backend (posix/, win32/, fake/) implements it; nothing above this header sees an OS call.
+// backend (linux/, windows/, fake/) implements it; nothing above this header sees an OS call.
 //
 // Threads: the component calls the read operations only from the UI thread, the write
 // operations only from its transmit worker (WriteNow: from the UI thread, while the worker has

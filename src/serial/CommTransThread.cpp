@@ -22,9 +22,9 @@ TCommTransThread::~TCommTransThread() {
 
 void TCommTransThread::Post(std::int32_t length, std::unique_ptr<std::uint8_t[]>& block) {
   {
-    std::lock_guard<std::mutex> guard(queueLock_);
-    queue_.push_back(Block{length, nullptr});
-    queue_.back().data = std::move(block);
+    std::lock_guard<std::mutex> guard(blocksLock_);
+    blocks_.push_back(Block{length, nullptr});
+    blocks_.back().data = std::move(block);
   }
   arrived_.notify_one();
 }
@@ -32,15 +32,15 @@ void TCommTransThread::Post(std::int32_t length, std::unique_ptr<std::uint8_t[]>
 void TCommTransThread::Wake() {
   // The terminate flag is already set. Taking the lock once means the worker is either before
   // its check of the flag, and sees it, or already waiting, and gets the notify.
-  { std::lock_guard<std::mutex> guard(queueLock_); }
+  { std::lock_guard<std::mutex> guard(blocksLock_); }
   arrived_.notify_one();
 }
 
 bool TCommTransThread::TakeBlock(Block& block) {
-  std::lock_guard<std::mutex> guard(queueLock_);
-  if (queue_.empty()) return false;
-  block = std::move(queue_.front());
-  queue_.pop_front();
+  std::lock_guard<std::mutex> guard(blocksLock_);
+  if (blocks_.empty()) return false;
+  block = std::move(blocks_.front());
+  blocks_.pop_front();
   return true;
 }
 
@@ -52,8 +52,8 @@ void TCommTransThread::Run() {
   for (;;) {
     bool batchStarted = false;
     {
-      std::unique_lock<std::mutex> guard(queueLock_);
-      arrived_.wait(guard, [this] { return !queue_.empty() || TerminateRequested(); });
+      std::unique_lock<std::mutex> guard(blocksLock_);
+      arrived_.wait(guard, [this] { return !blocks_.empty() || TerminateRequested(); });
     }
     // One batch: everything taken after this wake-up, including what arrives meanwhile.
     Block block;

@@ -2,7 +2,7 @@
 // each batch in the half-duplex modes and reports line errors of failed writes.
 //
 // Threads: Post, the discard flag and the character time are used from the UI thread; Run is
-// the worker's own thread. The message queue is guarded by queueLock_.
+// the worker's own thread. The blocks waiting to be written are guarded by blocksLock_.
 #pragma once
 
 #include <atomic>
@@ -49,9 +49,9 @@ class TCommTransThread final : public CommWorker {
 
   TCustomCommX& owner_;
   CommDevice& device_;
-  std::mutex queueLock_;
+  std::mutex blocksLock_;
   std::condition_variable arrived_;  // a block arrived, or the worker is told to end
-  std::deque<Block> queue_;  // guarded by queueLock_
+  std::deque<Block> blocks_;  // guarded by blocksLock_
 };
 
 }  // namespace palvek

@@ -1,5 +1,5 @@
 // What the component's two workers share: their thread, the terminate request and an end that
-// the UI thread can wait for without blocking its message loop for more than a step.
+// the UI thread can wait for without blocking its event loop for more than a step.
 #pragma once
 
 #include <atomic>

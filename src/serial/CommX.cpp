@@ -98,7 +98,7 @@ void TCustomCommX::Open() {
   opening_ = static_cast<PortOpening>(openings_);
   try {
     {
-      std::lock_guard<std::mutex> guard(queueLock_);
+      std::lock_guard<std::mutex> guard(countsLock_);
       pendingBytes_ = 0;
       queuedBlocks_ = 0;
     }
@@ -359,7 +359,7 @@ bool TCustomCommX::Write(const void* Buffer, std::int32_t Count) {
   while (remaining > 0) {
     if (!IsOpen() || !transThread_) return false;
     {
-      std::unique_lock<std::mutex> guard(queueLock_);
+      std::unique_lock<std::mutex> guard(countsLock_);
       if (queuedBlocks_ >= kMaxQueuedBlocks) {
         queueChanged_.wait_for(guard, kStep, [this] { return queuedBlocks_ < kMaxQueuedBlocks; });
         guard.unlock();
@@ -372,7 +372,7 @@ bool TCustomCommX::Write(const void* Buffer, std::int32_t Count) {
     if (!block) return false;
     std::memcpy(block.get(), next, static_cast<std::size_t>(length));
     {
-      std::lock_guard<std::mutex> guard(queueLock_);
+      std::lock_guard<std::mutex> guard(countsLock_);
       pendingBytes_ += length;
       ++queuedBlocks_;
     }
@@ -395,7 +395,7 @@ std::int32_t TCustomCommX::WriteAtOnce(const std::uint8_t* data, std::int32_t co
   if (transThread_->discard.load(std::memory_order_acquire)) return 0;
   {
     // Only this thread queues blocks, so an empty queue stays empty until it queues one.
-    std::lock_guard<std::mutex> guard(queueLock_);
+    std::lock_guard<std::mutex> guard(countsLock_);
     if (queuedBlocks_ != 0) return 0;
   }
   std::int32_t done = 0;
@@ -413,7 +413,7 @@ bool TCustomCommX::WriteText(const Bytes& S) {
 
 void TCustomCommX::FinishBlock(std::int32_t length) {
   {
-    std::lock_guard<std::mutex> guard(queueLock_);
+    std::lock_guard<std::mutex> guard(countsLock_);
     pendingBytes_ = pendingBytes_ - length <= 0 ? 0 : pendingBytes_ - length;
     if (queuedBlocks_ > 0) --queuedBlocks_;
   }
@@ -436,7 +436,7 @@ void TCustomCommX::PurgeTrans() {
       device_->Purge(kPurgeTxAbort | kPurgeTxClear);
     }
     {
-      std::unique_lock<std::mutex> guard(queueLock_);
+      std::unique_lock<std::mutex> guard(countsLock_);
       if (queueChanged_.wait_for(guard, kStep, [this] { return pendingBytes_ == 0; })) break;
     }
     // The worker may be waiting for the UI thread to take a line-error report.
@@ -449,12 +449,12 @@ void TCustomCommX::PurgeTrans() {
 }
 
 std::int32_t TCustomCommX::PendingByteCount() {
-  std::lock_guard<std::mutex> guard(queueLock_);
+  std::lock_guard<std::mutex> guard(countsLock_);
   return pendingBytes_;
 }
 
 std::int32_t TCustomCommX::QueuedBlockCount() {
-  std::lock_guard<std::mutex> guard(queueLock_);
+  std::lock_guard<std::mutex> guard(countsLock_);
   return queuedBlocks_;
 }
 
@@ -514,10 +514,10 @@ void TCustomCommX::SendNotification(Notification what, std::uint32_t errors) {
     std::atomic<int>& count;
     ~Done() { count.fetch_sub(1, std::memory_order_acq_rel); }
   } done{sendsInFlight_};
-  ui_.Send([this, what, errors] { NotificationProc(what, errors); });
+  ui_.Send([this, what, errors] { DeliverNotification(what, errors); });
 }
 
-void TCustomCommX::NotificationProc(Notification what, std::uint32_t errors) {
+void TCustomCommX::DeliverNotification(Notification what, std::uint32_t errors) {
   if (!IsOpen()) return;
   switch (what) {
     case Notification::Receive:

@@ -199,10 +199,10 @@ class TCustomCommX {
   // these alone, so that replies nobody listens to do not wake it.
   std::uint32_t ListenedEvents() const;
   // Runs on the UI thread: turns a notification into OnReceive / OnBreak / OnError.
-  void NotificationProc(Notification what, std::uint32_t errors);
+  void DeliverNotification(Notification what, std::uint32_t errors);
   // Collects the line errors and reports overrun, parity and framing (any thread).
   void ReportLineErrors(CommDevice& device);
-  // While the UI thread waits for a worker without its message loop: lets a worker's pending
+  // While the UI thread waits for a worker without its event loop: lets a worker's pending
   // notification through so that neither waits for the other.
   // Returns what a handler threw meanwhile, for the caller to pass on after its wait.
   std::exception_ptr LetNotificationsThrough();
@@ -248,13 +248,13 @@ class TCustomCommX {
   // discard flag, or by WriteAtOnce) or output is purged, so that a purge falls before a write
   // or after it has handed its bytes over. The rest of a pending write, which the device moves
   // in WaitWrite as the line takes it, runs without it: there the device makes the purge and the
-  // resumed write atomic itself (CommDevice::Purge). Never held together with queueLock_.
+  // resumed write atomic itself (CommDevice::Purge). Never held together with countsLock_.
   std::mutex writeLock_;
-  // The queue lock guards the two counters; queueChanged_ is signalled whenever they fall.
-  std::mutex queueLock_;
+  // The counts lock guards the two counters of what waits to be written; queueChanged_ is signalled whenever they fall.
+  std::mutex countsLock_;
   std::condition_variable queueChanged_;
-  std::int32_t pendingBytes_ = 0;  // guarded by queueLock_
-  std::int32_t queuedBlocks_ = 0;  // guarded by queueLock_
+  std::int32_t pendingBytes_ = 0;  // guarded by countsLock_
+  std::int32_t queuedBlocks_ = 0;  // guarded by countsLock_
 
   // Worker notifications that are waiting for the UI thread (any thread; atomic).
   std::atomic<int> sendsInFlight_{0};

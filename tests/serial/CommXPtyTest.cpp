@@ -1,4 +1,4 @@
-// The component on a real pseudo-terminal through the POSIX backend; the test plays the far end
+// The component on a real pseudo-terminal through the Linux backend; the test plays the far end
 // on the master side.
 #include <fcntl.h>
 #include <grp.h>
@@ -17,7 +17,7 @@
 
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
-#include "serial/posix/Termios2.h"
+#include "serial/linux/Termios2.h"
 
 namespace palvek {
 namespace {
@@ -83,15 +83,15 @@ class PtyTest : public ::testing::Test {
 
 TEST_F(PtyTest, OpensAt1250000With8E2EvenAfterACustomRateAndExclusively) {
   // An earlier program left the line at a rate no standard constant names.
-  posix::LineTermios odd;
+  os_linux::LineTermios odd;
   odd.bitRate = 777777;
   std::uint32_t actual = 0;
-  ASSERT_EQ(posix::WriteLineTermios(master, odd, actual), 0);
+  ASSERT_EQ(os_linux::WriteLineTermios(master, odd, actual), 0);
 
   comm.Open();
   ASSERT_TRUE(comm.IsOpen());
-  posix::LineTermios seen;
-  ASSERT_EQ(posix::ReadLineTermios(master, seen), 0);
+  os_linux::LineTermios seen;
+  ASSERT_EQ(os_linux::ReadLineTermios(master, seen), 0);
   EXPECT_EQ(seen.bitRate, 1250000u);
   EXPECT_EQ(seen.dataBits, 8);
   EXPECT_TRUE(seen.twoStopBits);
@@ -107,7 +107,7 @@ TEST_F(PtyTest, OpensAt1250000With8E2EvenAfterACustomRateAndExclusively) {
   // The other rates the board uses, changed while open.
   for (std::int32_t rate : {115200, 625000}) {
     comm.SetBitRate(rate);
-    ASSERT_EQ(posix::ReadLineTermios(master, seen), 0);
+    ASSERT_EQ(os_linux::ReadLineTermios(master, seen), 0);
     EXPECT_EQ(seen.bitRate, static_cast<std::uint32_t>(rate));
   }
 }

@@ -1,4 +1,4 @@
-// The Win32 backend on a real COM port. Under Wine the port is COM5, mapped onto the pseudo-
+// The Windows backend on a real COM port. Under Wine the port is COM5, mapped onto the pseudo-
 // terminal of the simulated board (115,200 bit/s at power-up); on Windows, set PALVEK_TEST_COM
 // to a port with the board attached. Without a port the tests skip.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
-#include "serial/win32/Win32CommDevice.h"
+#include "serial/windows/WindowsCommDevice.h"
 #include "tests/windows/WineHost.h"
 
 namespace palvek {
@@ -46,10 +46,10 @@ CommLineSettings BoardLine(const CommLineSettings& base, std::uint32_t rate) {
   return s;
 }
 
-class Win32Port : public ::testing::Test {
+class WindowsPort : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_ = win32::OpenWin32CommDevice(TestPortPath()).device;
+    device_ = os_windows::OpenWindowsCommDevice(TestPortPath()).device;
     if (!device_) GTEST_SKIP() << "no port at " << TestPortPath();
   }
 
@@ -88,7 +88,7 @@ class Win32Port : public ::testing::Test {
   std::unique_ptr<CommDevice> device_;
 };
 
-TEST_F(Win32Port, StandardRateAndLineSettingsReadBack) {
+TEST_F(WindowsPort, StandardRateAndLineSettingsReadBack) {
   CommLineSettings before;
   ASSERT_TRUE(device_->GetCommState(before));
   const CommLineSettings wanted = BoardLine(before, 115'200);
@@ -104,7 +104,7 @@ TEST_F(Win32Port, StandardRateAndLineSettingsReadBack) {
   EXPECT_EQ(after.Flags & (commflag::kOutxCtsFlow | commflag::kOutX | commflag::kInX), 0u);
 }
 
-TEST_F(Win32Port, ProbeWrittenOverlappedIsAnsweredAndCounted) {
+TEST_F(WindowsPort, ProbeWrittenOverlappedIsAnsweredAndCounted) {
   UseBoardLine();
   EXPECT_EQ(WriteAll(kProbe, sizeof kProbe), static_cast<std::int32_t>(sizeof kProbe));
   ASSERT_TRUE(WaitForInput(kProbeReply)) << "the board did not answer the probe";
@@ -115,7 +115,7 @@ TEST_F(Win32Port, ProbeWrittenOverlappedIsAnsweredAndCounted) {
   EXPECT_EQ(errors & 0x0E, 0u);
 }
 
-TEST_F(Win32Port, ReceivePurgeEmptiesTheInputQueue) {
+TEST_F(WindowsPort, ReceivePurgeEmptiesTheInputQueue) {
   UseBoardLine();
   WriteAll(kProbe, sizeof kProbe);
   ASSERT_TRUE(WaitForInput(kProbeReply));
@@ -126,7 +126,7 @@ TEST_F(Win32Port, ReceivePurgeEmptiesTheInputQueue) {
   EXPECT_EQ(inQueue, 0);
 }
 
-TEST_F(Win32Port, ReadOfWaitingBytesCompletesWithThem) {
+TEST_F(WindowsPort, ReadOfWaitingBytesCompletesWithThem) {
   PALVEK_SKIP_UNDER_WINE("overlapped read completion with timeouts");
   UseBoardLine();
   WriteAll(kProbe, sizeof kProbe);
@@ -141,7 +141,7 @@ TEST_F(Win32Port, ReadOfWaitingBytesCompletesWithThem) {
   EXPECT_EQ(reply[1], 0x20);
 }
 
-TEST_F(Win32Port, ReadWithNothingArrivingEndsByItsTimeout) {
+TEST_F(WindowsPort, ReadWithNothingArrivingEndsByItsTimeout) {
   PALVEK_SKIP_UNDER_WINE("overlapped read timeouts");
   UseBoardLine();
   ASSERT_TRUE(device_->SetCommTimeouts(CommTimeouts{0xFFFFFFFF, 0, 200, 0, 3000}));
@@ -155,7 +155,7 @@ TEST_F(Win32Port, ReadWithNothingArrivingEndsByItsTimeout) {
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
 }
 
-TEST_F(Win32Port, AWaitingReadEndsItsPollWhenWoken) {
+TEST_F(WindowsPort, AWaitingReadEndsItsPollWhenWoken) {
   UseBoardLine();
   ASSERT_TRUE(device_->SetCommTimeouts(CommTimeouts{0xFFFFFFFF, 0, 2000, 0, 3000}));
   const std::function<void()> wake = device_->ReadWaker();
@@ -177,14 +177,14 @@ TEST_F(Win32Port, AWaitingReadEndsItsPollWhenWoken) {
   EXPECT_EQ(device_->PollRead(-1, done), IoStatus::Failed);
 }
 
-TEST_F(Win32Port, SecondOpenIsRefused) {
+TEST_F(WindowsPort, SecondOpenIsRefused) {
   PALVEK_SKIP_UNDER_WINE("exclusive open of a COM port");
-  const OpenedDevice second = win32::OpenWin32CommDevice(TestPortPath());
+  const OpenedDevice second = os_windows::OpenWindowsCommDevice(TestPortPath());
   EXPECT_EQ(second.device, nullptr);
   EXPECT_EQ(second.error.kind, OpenErrorKind::Busy);
 }
 
-TEST_F(Win32Port, CustomRateAndRepeatedSetCommState) {
+TEST_F(WindowsPort, CustomRateAndRepeatedSetCommState) {
   PALVEK_SKIP_UNDER_WINE("custom line rates and repeated SetCommState");
   CommLineSettings s;
   ASSERT_TRUE(device_->GetCommState(s));
@@ -196,7 +196,7 @@ TEST_F(Win32Port, CustomRateAndRepeatedSetCommState) {
   }
 }
 
-TEST_F(Win32Port, ModemLinesAndLineEventWake) {
+TEST_F(WindowsPort, ModemLinesAndLineEventWake) {
   PALVEK_SKIP_UNDER_WINE("modem lines and WaitCommEvent");
   for (CommEscape f :
        {CommEscape::SetRts, CommEscape::ClrRts, CommEscape::SetDtr, CommEscape::ClrDtr})
@@ -215,8 +215,8 @@ TEST_F(Win32Port, ModemLinesAndLineEventWake) {
 
 // The component over the backend: everything Open does (queues, purges, the driver's record
 // re-applied setting by setting, timeouts, mask, both workers) and Close.
-TEST(Win32Component, OpensAndClosesTheBoardPort) {
-  if (!win32::OpenWin32CommDevice(TestPortPath()).device) GTEST_SKIP() << "no port at " << TestPortPath();
+TEST(WindowsComponent, OpensAndClosesTheBoardPort) {
+  if (!os_windows::OpenWindowsCommDevice(TestPortPath()).device) GTEST_SKIP() << "no port at " << TestPortPath();
   PlainUiThread ui;
   TCommX comm(ui);
   comm.SetDevicePath(TestPortPath());
@@ -234,11 +234,11 @@ TEST(Win32Component, OpensAndClosesTheBoardPort) {
   comm.Close();
   EXPECT_FALSE(comm.IsOpen());
   // The port is free again at once.
-  EXPECT_NE(win32::OpenWin32CommDevice(TestPortPath()).device, nullptr);
+  EXPECT_NE(os_windows::OpenWindowsCommDevice(TestPortPath()).device, nullptr);
 }
 
-TEST(Win32Component, AbsentPortIsRefusedAndStaysClosed) {
-  const OpenedDevice absent = win32::OpenWin32CommDevice("\\\\.\\COM231");
+TEST(WindowsComponent, AbsentPortIsRefusedAndStaysClosed) {
+  const OpenedDevice absent = os_windows::OpenWindowsCommDevice("\\\\.\\COM231");
   EXPECT_EQ(absent.device, nullptr);
   EXPECT_EQ(absent.error.kind, OpenErrorKind::Absent);
   EXPECT_EQ(DevicePathForPort(12), "\\\\.\\COM12");

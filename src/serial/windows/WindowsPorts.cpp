@@ -1,11 +1,11 @@
 // Where the component finds its devices on Windows.
 #include "serial/CommX.h"
-#include "serial/win32/Win32CommDevice.h"
+#include "serial/windows/WindowsCommDevice.h"
 
 namespace palvek {
 
 DeviceOpener DefaultDeviceOpener() {
-  return &win32::OpenWin32CommDevice;
+  return &os_windows::OpenWindowsCommDevice;
 }
 
 // The \\.\ form reaches every port, COM10 and above included, which the bare name does not.

@@ -1,6 +1,6 @@
-#include "serial/posix/MarkDecoder.h"
+#include "serial/linux/MarkDecoder.h"
 
-namespace palvek::posix {
+namespace palvek::os_linux {
 
 MarkDecoder::Found MarkDecoder::Decode(const std::uint8_t* raw, std::size_t n, Bytes& out,
                                        std::size_t limit, std::size_t& dropped) {
@@ -44,4 +44,4 @@ MarkDecoder::Found MarkDecoder::Decode(const std::uint8_t* raw, std::size_t n, B
   return found;
 }
 
-}  // namespace palvek::posix
+}  // namespace palvek::os_linux

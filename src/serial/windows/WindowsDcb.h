@@ -6,11 +6,11 @@
 
 #include "serial/CommDevice.h"
 
-namespace palvek::win32 {
+namespace palvek::os_windows {
 
 // DCBlength is always sizeof(DCB) for the driver, whatever the record says: the record's 28 is
 // the size the component was written against, not necessarily this compiler's.
 void ToDcb(const CommLineSettings& settings, DCB& dcb);
 CommLineSettings FromDcb(const DCB& dcb);
 
-}  // namespace palvek::win32
+}  // namespace palvek::os_windows

@@ -8,11 +8,11 @@
 
 #include "serial/OpenError.h"
 
-namespace palvek::posix {
+namespace palvek::os_linux {
 
 // No device, and the reason, when the path does not exist, is not a terminal, is this
 // process's controlling terminal, is already open anywhere, a live UUCP lock file names it, or
 // the system refuses it to this user.
-OpenedDevice OpenPosixCommDevice(const std::string& path);
+OpenedDevice OpenLinuxCommDevice(const std::string& path);
 
-}  // namespace palvek::posix
+}  // namespace palvek::os_linux

@@ -1,11 +1,11 @@
-// Where the component finds its devices on POSIX systems.
+// Where the component finds its devices on Linux.
 #include "serial/CommX.h"
-#include "serial/posix/PosixCommDevice.h"
+#include "serial/linux/LinuxCommDevice.h"
 
 namespace palvek {
 
 DeviceOpener DefaultDeviceOpener() {
-  return &posix::OpenPosixCommDevice;
+  return &os_linux::OpenLinuxCommDevice;
 }
 
 std::string DevicePathForPort(std::int32_t portNo) {

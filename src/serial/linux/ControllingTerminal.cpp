@@ -1,4 +1,4 @@
-#include "serial/posix/ControllingTerminal.h"
+#include "serial/linux/ControllingTerminal.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace palvek::posix {
+namespace palvek::os_linux {
 
 bool IsControllingTerminal(const std::string& devicePath) {
   // The kernel names the controlling terminal in /proc/self/stat: the device number after the
@@ -33,4 +33,4 @@ bool IsControllingTerminal(const std::string& devicePath) {
   return major(st.st_rdev) == major(own) && minor(st.st_rdev) == minor(own);
 }
 
-}  // namespace palvek::posix
+}  // namespace palvek::os_linux

@@ -1,4 +1,4 @@
-#include "serial/posix/LowLatency.h"
+#include "serial/linux/LowLatency.h"
 
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace palvek::posix {
+namespace palvek::os_linux {
 
 namespace {
 
@@ -38,7 +38,7 @@ void LowLatency::Apply(int fd, const std::string& devicePath) {
   if (realpath(devicePath.c_str(), resolved) == nullptr) return;
   std::string name = resolved;
   name = name.substr(name.find_last_of('/') + 1);
-  const std::string timer = "/sys/class/tty/" + name + "/device/latency_timer";
+  const std::string timer = sysfsRoot_ + "/class/tty/" + name + "/device/latency_timer";
   const std::string saved = ReadLine(timer);
   if (saved.empty() || saved == "1") return;
   // Drivers clamp or refuse values below their minimum; try upward until one is taken.
@@ -64,4 +64,4 @@ void LowLatency::Restore() {
   timerPath_.clear();
 }
 
-}  // namespace palvek::posix
+}  // namespace palvek::os_linux

@@ -8,7 +8,7 @@
 
 #include "serial/Bytes.h"
 
-namespace palvek::posix {
+namespace palvek::os_linux {
 
 class MarkDecoder {
  public:
@@ -29,4 +29,4 @@ class MarkDecoder {
   State state_ = State::Plain;
 };
 
-}  // namespace palvek::posix
+}  // namespace palvek::os_linux

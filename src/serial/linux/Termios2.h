@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace palvek::posix {
+namespace palvek::os_linux {
 
 struct LineTermios {
   std::uint32_t bitRate = 0;  // output and input alike
@@ -48,4 +48,4 @@ class SavedTermios {
 // substitute the nearest rate it can make; more than 2% off, the far end cannot read us.
 bool RateMatches(std::uint32_t asked, std::uint32_t actual);
 
-}  // namespace palvek::posix
+}  // namespace palvek::os_linux

@@ -1,4 +1,4 @@
-#include "serial/posix/Termios2.h"
+#include "serial/linux/Termios2.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace palvek::posix {
+namespace palvek::os_linux {
 
 int ReadLineTermios(int fd, LineTermios& line) {
   termios2 t{};
@@ -107,4 +107,4 @@ bool RateMatches(std::uint32_t asked, std::uint32_t actual) {
   return difference * 50 <= asked;
 }
 
-}  // namespace palvek::posix
+}  // namespace palvek::os_linux

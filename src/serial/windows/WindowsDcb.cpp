@@ -1,6 +1,6 @@
-#include "serial/win32/Win32Dcb.h"
+#include "serial/windows/WindowsDcb.h"
 
-namespace palvek::win32 {
+namespace palvek::os_windows {
 
 namespace {
 constexpr DWORD Bit(std::uint32_t flags, std::uint32_t bit) {
@@ -75,4 +75,4 @@ CommLineSettings FromDcb(const DCB& dcb) {
   return s;
 }
 
-}  // namespace palvek::win32
+}  // namespace palvek::os_windows

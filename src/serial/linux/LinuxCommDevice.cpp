@@ -1,4 +1,4 @@
-#include "serial/posix/PosixCommDevice.h"
+#include "serial/linux/LinuxCommDevice.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -23,12 +23,12 @@
 
 #include "serial/Bytes.h"
 #include "serial/PortHolders.h"
-#include "serial/posix/ControllingTerminal.h"
-#include "serial/posix/LowLatency.h"
-#include "serial/posix/MarkDecoder.h"
-#include "serial/posix/Termios2.h"
+#include "serial/linux/ControllingTerminal.h"
+#include "serial/linux/LowLatency.h"
+#include "serial/linux/MarkDecoder.h"
+#include "serial/linux/Termios2.h"
 
-namespace palvek::posix {
+namespace palvek::os_linux {
 
 namespace {
 
@@ -95,9 +95,9 @@ bool Unsupported(int error) {
 
 }  // namespace
 
-class PosixCommDevice final : public CommDevice {
+class LinuxCommDevice final : public CommDevice {
  public:
-  PosixCommDevice(int fd, const std::string& path) : fd_(fd) {
+  LinuxCommDevice(int fd, const std::string& path) : fd_(fd) {
     (void)savedLine_.Save(fd_);
     eventWakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     txWakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -123,7 +123,7 @@ class PosixCommDevice final : public CommDevice {
     return eventWakeFd_ >= 0 && txWakeFd_ >= 0 && epollFd_ >= 0 && readWake_->fd >= 0;
   }
 
-  ~PosixCommDevice() override {
+  ~LinuxCommDevice() override {
     lowLatency_.Restore();
     (void)savedLine_.Restore(fd_);
     (void)ioctl(fd_, TIOCNXCL);
@@ -632,7 +632,7 @@ class PosixCommDevice final : public CommDevice {
   std::uint64_t writeAborts_ = 0;
 };
 
-OpenedDevice OpenPosixCommDevice(const std::string& path) {
+OpenedDevice OpenLinuxCommDevice(const std::string& path) {
   const auto refused = [](int error, std::vector<std::string> holders = {}) {
     return OpenedDevice{nullptr, OpenError{OpenErrorKindOf(error), error, std::move(holders)}};
   };
@@ -653,10 +653,10 @@ OpenedDevice OpenPosixCommDevice(const std::string& path) {
     return refused(failure);
   }
   (void)ioctl(fd, TIOCEXCL);
-  auto device = std::make_unique<PosixCommDevice>(fd, path);
+  auto device = std::make_unique<LinuxCommDevice>(fd, path);
   // What failed (an eventfd, epoll) has left no code that later calls did not overwrite.
   if (!device->Usable()) return {nullptr, {OpenErrorKind::Other, 0, {}}};
   return {std::move(device), {}};
 }
 
-}  // namespace palvek::posix
+}  // namespace palvek::os_linux

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "serial/win32/Win32CommDevice.h"
-#include "serial/win32/Win32Dcb.h"
+#include "serial/windows/WindowsCommDevice.h"
+#include "serial/windows/WindowsDcb.h"
 
-namespace palvek::win32 {
+namespace palvek::os_windows {
 namespace {
 
 struct FlowCase {
@@ -14,7 +14,7 @@ struct FlowCase {
 
 // The flag words the component writes for each flow-control mode must land in the DCB's bit
 // fields exactly; a shifted bit would silently change the handshake on a real port.
-TEST(Win32Dcb, FlagWordsLandInTheirBitFields) {
+TEST(WindowsDcb, FlagWordsLandInTheirBitFields) {
   const FlowCase cases[] = {
       {"RtsCts", 0x2017, 1, 0, 1, 2, 0, 0},       {"DtrDsr", 0x102B, 0, 1, 2, 1, 0, 0},
       {"XonXoff", 0x1313, 0, 0, 1, 1, 1, 1},      {"HalfHigh", 0x0013, 0, 0, 1, 0, 0, 0},
@@ -41,7 +41,7 @@ TEST(Win32Dcb, FlagWordsLandInTheirBitFields) {
   }
 }
 
-TEST(Win32Dcb, EveryFieldRoundTrips) {
+TEST(WindowsDcb, EveryFieldRoundTrips) {
   static_assert(sizeof(DCB) == 28, "the record's length field is the DCB's size");
   CommLineSettings s;
   s.BaudRate = 1'250'000;
@@ -70,7 +70,7 @@ TEST(Win32Dcb, EveryFieldRoundTrips) {
   EXPECT_EQ(FromDcb(dcb), s);
 }
 
-TEST(Win32Device, LossCodesAreTheDevicesNotAPurges) {
+TEST(WindowsDevice, LossCodesAreTheDevicesNotAPurges) {
   for (unsigned long code : {5ul, 22ul, 31ul, 1167ul, 1617ul})
     EXPECT_TRUE(IsDeviceLoss(code)) << code;
   // 995 also ends a request that a purge aborted; 996/997 are an operation still running.
@@ -79,4 +79,4 @@ TEST(Win32Device, LossCodesAreTheDevicesNotAPurges) {
 }
 
 }  // namespace
-}  // namespace palvek::win32
+}  // namespace palvek::os_windows

@@ -1,10 +1,15 @@
-// The pure parts of the POSIX backend: undoing the input marks and judging a read-back rate.
+// The Linux backend's pieces that need no port: undoing the input marks, judging a read-back
+// rate, and the latency timer it lowers on the user's adapter.
 #include <gtest/gtest.h>
 
-#include "serial/posix/MarkDecoder.h"
-#include "serial/posix/Termios2.h"
+#include <fstream>
 
-namespace palvek::posix {
+#include "serial/linux/LowLatency.h"
+#include "serial/linux/MarkDecoder.h"
+#include "serial/linux/Termios2.h"
+#include "tests/support/TempFolder.h"
+
+namespace palvek::os_linux {
 namespace {
 
 TEST(MarkDecoder, UndoesMarksEvenWhenSplitBetweenReads) {
@@ -64,5 +69,51 @@ TEST(RateMatches, AllowsTwoPercent) {
   EXPECT_FALSE(RateMatches(625000, 640000));
 }
 
+// The latency timer belongs to the user's adapter and outlives the port: whatever Apply changed
+// must read as before once Restore has run. A regular file stands for the device node, so the
+// serial flag's ioctls fail and only the timer is at stake.
+TEST(LowLatency, RestoresTheAdaptersLatencyTimer) {
+  struct Case {
+    const char* name;
+    const char* before;  // nullptr: the driver has no timer
+    const char* whileOpen;
+  };
+  const Case cases[] = {
+      {"lowered for the port", "16", "1"},
+      {"already lowest", "1", "1"},
+      {"no timer", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path root = test::TempFolder("lowlatency");
+    const std::filesystem::path device = root / "ttyUSB7";
+    std::ofstream(device).put('\n');
+    const std::filesystem::path timerDir = root / "class/tty/ttyUSB7/device";
+    const std::filesystem::path timer = timerDir / "latency_timer";
+    auto timerValue = [&timer] {
+      std::ifstream in(timer);
+      std::string value;
+      std::getline(in, value);
+      return value;
+    };
+    if (c.before) {
+      std::filesystem::create_directories(timerDir);
+      std::ofstream(timer) << c.before << '\n';
+    }
+    LowLatency latency(root.string());
+    latency.Apply(-1, device.string());
+    if (c.before) {
+      EXPECT_EQ(timerValue(), c.whileOpen);
+    }
+    latency.Restore();
+    if (c.before) {
+      EXPECT_EQ(timerValue(), c.before);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(timer));
+    }
+    std::filesystem::remove_all(root);
+  }
+}
+
 }  // namespace
-}  // namespace palvek::posix
+}  // namespace palvek::os_linux

@@ -4,8 +4,8 @@
 
 #include <string>
 
-namespace palvek::posix {
+namespace palvek::os_linux {
 
 bool IsControllingTerminal(const std::string& devicePath);
 
-}  // namespace palvek::posix
+}  // namespace palvek::os_linux

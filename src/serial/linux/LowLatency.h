@@ -4,11 +4,15 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
-namespace palvek::posix {
+namespace palvek::os_linux {
 
 class LowLatency {
  public:
+  // sysfsRoot: where sysfs is mounted; tests give a tree of their own.
+  explicit LowLatency(std::string sysfsRoot = "/sys") : sysfsRoot_(std::move(sysfsRoot)) {}
+
   // fd: the open port; devicePath: the /dev path it was opened by.
   void Apply(int fd, const std::string& devicePath);
   // Puts back what Apply changed: the low-latency flag and the latency timer's earlier value.
@@ -16,9 +20,10 @@ class LowLatency {
   void Restore();
 
  private:
+  std::string sysfsRoot_;
   int flaggedFd_ = -1;     // the port whose low-latency flag Apply set
   std::string timerPath_;  // empty when nothing needs restoring
   std::string savedTimer_;
 };
 
-}  // namespace palvek::posix
+}  // namespace palvek::os_linux

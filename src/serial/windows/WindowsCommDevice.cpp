@@ -1,4 +1,4 @@
-#include "serial/win32/Win32CommDevice.h"
+#include "serial/windows/WindowsCommDevice.h"
 
 #include <windows.h>
 
@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
-#include "serial/win32/Win32Dcb.h"
+#include "serial/windows/WindowsDcb.h"
 
-namespace palvek::win32 {
+namespace palvek::os_windows {
 
 bool IsDeviceLoss(unsigned long error) {
   switch (error) {
@@ -75,12 +75,12 @@ struct ReadWakeEvent {
 // eventsStopped_ on the line-event worker; each slot is used by its one thread only. Every
 // other call goes straight to the driver, which serialises them itself. lost_ (an event) and
 // gone_ (atomic) are shared by all.
-class Win32CommDevice final : public CommDevice {
+class WindowsCommDevice final : public CommDevice {
  public:
-  Win32CommDevice(HANDLE handle, std::unique_ptr<Records> records, HANDLE wake, HANDLE lost)
+  WindowsCommDevice(HANDLE handle, std::unique_ptr<Records> records, HANDLE wake, HANDLE lost)
       : handle_(handle), records_(std::move(records)), wake_(wake), lost_(lost) {}
 
-  ~Win32CommDevice() override {
+  ~WindowsCommDevice() override {
     Records& r = *records_;
     bool settled = true;
     for (Slot* slot : {&r.read, &r.write, &r.event}) {
@@ -364,7 +364,7 @@ OpenErrorKind OpenErrorKindOf(unsigned long error) {
 
 }  // namespace
 
-OpenedDevice OpenWin32CommDevice(const std::string& path) {
+OpenedDevice OpenWindowsCommDevice(const std::string& path) {
   const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -384,7 +384,7 @@ OpenedDevice OpenWin32CommDevice(const std::string& path) {
     CloseHandle(handle);
     return {nullptr, {OpenErrorKind::Other, static_cast<int>(error), {}}};
   }
-  return {std::make_unique<Win32CommDevice>(handle, std::move(records), wake, lost), {}};
+  return {std::make_unique<WindowsCommDevice>(handle, std::move(records), wake, lost), {}};
 }
 
-}  // namespace palvek::win32
+}  // namespace palvek::os_windows
