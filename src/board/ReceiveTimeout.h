@@ -30,8 +30,6 @@ class ReceiveTimeoutScope {
   ReceiveTimeoutScope(const ReceiveTimeoutScope&) = delete;
   ReceiveTimeoutScope& operator=(const ReceiveTimeoutScope&) = delete;
 
-  int Saved() const { return saved_; }
-
  private:
   TCommX& comm_;
   const int saved_;

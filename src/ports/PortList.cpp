@@ -134,16 +134,4 @@ PortItems BuildPortItems(const std::vector<SerialPort>& system,
   return listing;
 }
 
-PortListing BuildPortList(const std::vector<std::string>& names, const std::string& remembered) {
-  std::vector<SerialPort> ports;
-  ports.reserve(names.size());
-  for (const std::string& name : names) ports.push_back({name, ""});
-  PortItems items = BuildPortItems(ports, {}, remembered);
-  PortListing listing;
-  listing.selected = items.selected;
-  listing.items.reserve(items.items.size());
-  for (PortItem& item : items.items) listing.items.push_back(std::move(item.name));
-  return listing;
-}
-
 }  // namespace palvek

@@ -12,19 +12,6 @@
 
 namespace palvek {
 
-struct PortListing {
-  std::vector<std::string> items;  // items[0] == "OFF"
-  int selected = -1;               // index into items; always valid after BuildPortList
-};
-
-// names: the system's port names in enumeration order. remembered: the text of the item that was
-// selected before the rebuild ("" if none); it is looked up ignoring letter case, and "OFF" is
-// selected when it is not found. Empty names are left out; duplicates are kept.
-//
-// Order (see ComPortCompare): names of the form COM<number> first, by number; then every other
-// name in natural order.
-PortListing BuildPortList(const std::vector<std::string>& names, const std::string& remembered);
-
 // One item of a port list as the GUI and palvekctl show it.
 struct PortItem {
   std::string name;         // what the item opens, kept as its data; "OFF" for the first item
@@ -37,10 +24,12 @@ struct PortItems {
   int selected = 0;             // index into items
 };
 
-// The port list with descriptions: "OFF", the pinned ports in their order, then the system's
-// ports in BuildPortList's order, each with its own description (ports of one name keep theirs
-// in enumeration order). The remembered item is looked up as BuildPortList does, the system's
-// ports before the pinned ones.
+// The port list: "OFF", the pinned ports in their order, then the system's ports (system: in
+// enumeration order) sorted by ComPortCompare, each with its own description (ports of one name
+// keep theirs in enumeration order). Ports with an empty name are left out; duplicates are kept.
+// remembered: the name of the item that was selected before the rebuild ("" if none), looked
+// up ignoring letter case, the system's ports before the pinned ones; "OFF" is selected when it
+// is not found.
 PortItems BuildPortItems(const std::vector<SerialPort>& system,
                          const std::vector<SerialPort>& pinned, const std::string& remembered);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ports/PortList.h"
+#include "tests/support/PortNames.h"
 
 namespace palvek {
 namespace {
@@ -18,17 +19,17 @@ struct ListCase {
   int selected;
 };
 
-class BuildPortListTest : public ::testing::TestWithParam<ListCase> {};
+class PortListOrderTest : public ::testing::TestWithParam<ListCase> {};
 
-TEST_P(BuildPortListTest, ItemsAndSelection) {
+TEST_P(PortListOrderTest, ItemsAndSelection) {
   const ListCase& c = GetParam();
-  PortListing listing = BuildPortList(c.names, c.remembered);
+  const test::ListedNames listing = test::ListNames(c.names, c.remembered);
   EXPECT_EQ(listing.items, c.items);
   EXPECT_EQ(listing.selected, c.selected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BuildPortListTest,
+    Cases, PortListOrderTest,
     ::testing::Values(
         ListCase{"ComByNumberNotText",
                  {"COM10", "COM2", "COM1"},

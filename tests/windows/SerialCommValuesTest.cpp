@@ -2,6 +2,7 @@
 
 #include "ports/PortList.h"
 #include "ports/windows/SerialCommValues.h"
+#include "tests/support/PortNames.h"
 
 namespace palvek {
 namespace {
@@ -24,7 +25,7 @@ TEST(SerialCommValues, KeepsPlainStringsInEnumerationOrder) {
 TEST(SerialCommValues, FeedTheListBuildingRule) {
   const std::vector<RegistryValue> values = {
       {"a", kRegSz, "COM10\0"s}, {"b", kRegSz, "COM2\0"s}, {"c", kRegSz, "COM1\0"s}};
-  const PortListing listing = BuildPortList(PortNamesFromValues(values), "com2");
+  const test::ListedNames listing = test::ListNames(PortNamesFromValues(values), "com2");
   EXPECT_EQ(listing.items, (std::vector<std::string>{"OFF", "COM1", "COM2", "COM10"}));
   EXPECT_EQ(listing.selected, 2);
 }

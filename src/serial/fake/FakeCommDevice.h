@@ -67,10 +67,8 @@ class FakeLine {
   bool WaitUntil(const std::function<bool(const FakeLine&)>& ready,
                  std::chrono::milliseconds timeout) const;
   // For WaitUntil predicates: unlocked views of the state (already under the lock).
-  std::size_t WrittenSizeLocked() const { return written_.size(); }
   std::size_t WriteCountLocked() const { return writeLengths_.size(); }
   bool WritePendingLocked() const { return writePending_; }
-  std::uint32_t PendingErrorsLocked() const { return errors_; }  // not yet collected
 
  private:
   friend class FakeCommDevice;
