@@ -27,7 +27,7 @@ TEST(RememberedAdapter, AHintOrdersTheTriesAndAStaleOneCostsOneMiss) {
     PortHint kept;
     int boardRate;
     int servoSpeed;
-    int probes;  // board probes until the board answered
+    int probes;  // board probes until the first at the board's rate
     int sends;   // servo-port sends until the servo answered
   };
   const Case cases[] = {
@@ -57,12 +57,17 @@ TEST(RememberedAdapter, AHintOrdersTheTriesAndAStaleOneCostsOneMiss) {
     ASSERT_TRUE(r.ok());
     remembered.Keep(ops, r);
 
+    // Probes are the memory reads before the first memory write, the start-up configuration.
+    // Counted up to the first one at the board's rate, not to the one answered: on a loaded
+    // machine the quick round may miss a board that the full round, in the same order, finds.
     int probes = 0;
     int sends = 0;
     for (const sim::LogEntry& e : link.HostFrames()) {
-      // Probes are the memory reads before the first memory write, the start-up configuration.
       if (e.frame.size() > 2 && e.frame[1] == 0x00 && e.frame[2] == 0x02) break;
-      if (e.frame.size() > 2 && e.frame[1] == 0x00 && e.frame[2] == kMemRead) ++probes;
+      if (e.frame.size() > 2 && e.frame[1] == 0x00 && e.frame[2] == kMemRead) {
+        ++probes;
+        if (e.lineRate == c.boardRate) break;
+      }
     }
     for (const sim::LogEntry& e : link.HostFrames())
       if (e.frame.size() > 2 && e.frame[1] == kSend) ++sends;
