@@ -135,13 +135,14 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
       if (!staleLocks.empty()) {
         text = StaleLocks(port, staleLocks, !holders.empty());
         if (holders.empty()) break;
-        text += " ";
+        if (!ja()) text += " ";  // a Japanese sentence ends in 。 and needs no space
       }
       if (ja()) {
         text += "ポート " + port + " は他のプログラムが使用中です" +
                 (who.empty() ? "" : " (" + who + ")") + "。そのプログラムを終了してください。";
       } else {
-        text += "port " + port + " is in use by another program" +
+        // After the stale lock's sentence this one starts a sentence of its own.
+        text += (text.empty() ? "port " : "Port ") + port + " is in use by another program" +
                 (who.empty() ? " (a terminal program, a modem manager or another palvekctl?)"
                              : " (" + who + ")") +
                 ". Close that program and try again.";
