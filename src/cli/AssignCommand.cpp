@@ -14,7 +14,7 @@ namespace palvek::cli {
 int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messages& messages,
               Console& console, std::FILE* out, RememberedAdapter& remembered) {
   CliMonitor monitor(nullptr);
-  AssignProgress progress(console);
+  AssignProgress progress(console, messages.language());
   CliHost host;
   ServoOperations ops(comm, ui, monitor, progress, host);
   remembered.Recall(ops);

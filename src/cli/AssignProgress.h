@@ -15,8 +15,9 @@ namespace palvek::cli {
 
 class AssignProgress final : public ProgressSink {
  public:
-  explicit AssignProgress(Console& console)
-      : quietConsole_(nullptr, false), shown_(console), quiet_(quietConsole_) {}
+  // language: of the step labels, as in `write`.
+  explicit AssignProgress(Console& console, Language language = Language::Japanese)
+      : quietConsole_(nullptr, false), shown_(console, language), quiet_(quietConsole_, language) {}
 
   void Show(bool shown) { active_ = shown ? &shown_ : &quiet_; }
 
@@ -29,6 +30,7 @@ class AssignProgress final : public ProgressSink {
   }
   void HideProgress() override { active_->HideProgress(); }
   std::string Message() const override { return active_->Message(); }
+  Language LabelLanguage() const override { return active_->LabelLanguage(); }
 
  private:
   Console quietConsole_;  // no terminal: draws nothing, and is never given a line

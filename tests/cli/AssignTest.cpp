@@ -126,10 +126,10 @@ sim::SimOptions NoServo() {
 // One run of the loop on the simulator, as palvekctl assign sets it up, its output captured.
 struct AssignRun {
   explicit AssignRun(std::deque<ScriptedPerson::Step> script, bool json = false,
-                     cli::Language language = cli::Language::English)
+                     cli::Language language = cli::Language::English, bool terminal = false)
       : messages(language),
-        console(err.file(), false),
-        progress(console),
+        console(err.file(), terminal),
+        progress(console, language),
         ops(link.comm, link.ui, monitor, progress, host),
         person(std::move(script)),
         report(out.file(), console, messages, json) {}
@@ -253,6 +253,22 @@ TEST(AssignLoopTest, ABoardThatMissesAProbeRoundIsNotTakenForTheServoGone) {
   EXPECT_EQ(outcome.end, End::Quit);
   EXPECT_EQ(outcome.servos.size(), 1u);
   EXPECT_EQ(r.sim.Servo().id, 1);
+}
+
+TEST(AssignLoopTest, AWritesProgressLineSpeaksThePersonsLanguage) {
+  for (const cli::Language language : {cli::Language::English, cli::Language::Japanese}) {
+    const bool english = language == cli::Language::English;
+    SCOPED_TRACE(english ? "English" : "Japanese");
+    AssignRun* run = nullptr;
+    AssignRun r({{"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }},
+                 {"disconnect 1", {}, true}},
+                false, language, true);
+    run = &r;
+    r.Run(1, 2, 2);
+    const std::string drawn = r.err.Text();
+    EXPECT_EQ(Contains(drawn, "place the ID write command"), english) << drawn;
+    EXPECT_EQ(Contains(drawn, "ID書込コマンドを配置"), !english) << drawn;
+  }
 }
 
 TEST(AssignLoopTest, AStopRequestEndsTheRunOnlyOnceTheWriteHasEnded) {
