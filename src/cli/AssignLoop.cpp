@@ -11,14 +11,6 @@
 
 namespace palvek::cli {
 
-namespace {
-
-std::string NameOf(int speedIndex) {
-  return ValidSpeedIndex(speedIndex) ? std::string(SpeedNames[speedIndex]) : "";
-}
-
-}  // namespace
-
 AssignOutcome AssignLoop::Run(const AssignSettings& settings) {
   outcome_ = {};
   ended_ = false;
@@ -224,8 +216,8 @@ AssignLoop::Given AssignLoop::Give(const Seen& servo, int id, int speed) {
     record.message = msgs_.OperationFailed(why, written.stepLabel);
   } else if (!check.ok() || check.id != id || check.speedIndex != speed) {
     record.reason = FailureReason(Failure::VerifyMismatch);
-    record.message = msgs_.VerifyMismatch(id, NameOf(speed), check.ok() ? check.id : -1,
-                                          NameOf(check.speedIndex));
+    record.message = msgs_.VerifyMismatch(id, SpeedName(speed), check.ok() ? check.id : -1,
+                                          SpeedName(check.speedIndex));
   }
   if (!record.reason.empty()) {
     record.result = ServoRecord::Result::Failed;

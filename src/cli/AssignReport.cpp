@@ -9,10 +9,6 @@ namespace palvek::cli {
 
 namespace {
 
-std::string NameOf(int speedIndex) {
-  return ValidSpeedIndex(speedIndex) ? std::string(SpeedNames[speedIndex]) : "";
-}
-
 const char* ResultKey(ServoRecord::Result result) {
   switch (result) {
     case ServoRecord::Result::Assigned:
@@ -45,9 +41,9 @@ JsonObject ServoJson(const ServoRecord& r) {
       .Add("servo", r.number)
       .Add("result", ResultKey(r.result))
       .Add("old_id", r.oldId)
-      .Add("old_speed", NameOf(r.oldSpeed))
+      .Add("old_speed", SpeedName(r.oldSpeed))
       .Add("id", r.newId)
-      .Add("speed", NameOf(r.newSpeed));
+      .Add("speed", SpeedName(r.newSpeed));
   if (r.result == ServoRecord::Result::Failed) json.Add("error", r.message).Add("reason", r.reason);
   return json;
 }
@@ -95,15 +91,16 @@ void AssignReport::Print(const std::string& text) {
 
 void AssignReport::Servo(const ServoRecord& r) {
   if (r.result == ServoRecord::Result::Failed) {
-    console_.Line("palvekctl: " +
-                  msgs_.AssignNotGiven(r.number, r.oldId, NameOf(r.oldSpeed), r.newId, r.message));
+    console_.Line("palvekctl: " + msgs_.AssignNotGiven(r.number, r.oldId, SpeedName(r.oldSpeed),
+                                                       r.newId, r.message));
   }
   if (json_) {
     Print(ServoJson(r).Text());
   } else if (r.result == ServoRecord::Result::AlreadySet) {
-    Print(msgs_.AssignAlreadySet(r.number, r.newId, NameOf(r.newSpeed)));
+    Print(msgs_.AssignAlreadySet(r.number, r.newId, SpeedName(r.newSpeed)));
   } else if (r.result == ServoRecord::Result::Assigned) {
-    Print(msgs_.AssignGiven(r.number, r.oldId, NameOf(r.oldSpeed), r.newId, NameOf(r.newSpeed)));
+    Print(msgs_.AssignGiven(r.number, r.oldId, SpeedName(r.oldSpeed), r.newId,
+                            SpeedName(r.newSpeed)));
   }
 }
 
@@ -111,8 +108,8 @@ std::string AssignReport::Table(const std::vector<ServoRecord>& servos) const {
   std::vector<std::vector<std::string>> rows{msgs_.AssignTableTitles()};
   for (const ServoRecord& r : servos) {
     rows.push_back(
-        {std::to_string(r.number), std::to_string(r.oldId), NameOf(r.oldSpeed),
-         std::to_string(r.newId), NameOf(r.newSpeed),
+        {std::to_string(r.number), std::to_string(r.oldId), SpeedName(r.oldSpeed),
+         std::to_string(r.newId), SpeedName(r.newSpeed),
          r.result == ServoRecord::Result::AlreadySet ? msgs_.AssignAlreadySetMark() : ""});
   }
   std::vector<std::size_t> widths;

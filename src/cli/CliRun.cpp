@@ -77,10 +77,6 @@ const char* ReasonKey(PortProblem problem) {
   return "port_error";
 }
 
-std::string SpeedName(int index) {
-  return ValidSpeedIndex(index) ? std::string(SpeedNames[static_cast<std::size_t>(index)]) : "";
-}
-
 class Runner {
  public:
   Runner(const CliEnvironment& env, const CliOptions& options)

@@ -15,6 +15,10 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
+std::string SpeedName(int speedIndex) {
+  return ValidSpeedIndex(speedIndex) ? std::string(SpeedNames[speedIndex]) : std::string();
+}
+
 std::optional<int> SpeedIndexByName(std::string_view name) {
   for (int i = 0; i < kSpeedCount; ++i) {
     if (SameText(name, SpeedNames[i]) || name == std::to_string(SpeedRates[i])) return i;
@@ -23,8 +27,8 @@ std::optional<int> SpeedIndexByName(std::string_view name) {
 }
 
 std::string ServoStateText(int id, int speedIndex) {
-  const std::string speed =
-      ValidSpeedIndex(speedIndex) ? std::string(SpeedNames[speedIndex]) : std::string("?");
+  const std::string name = SpeedName(speedIndex);
+  const std::string speed = name.empty() ? std::string("?") : name;
   return "ID " + std::to_string(id) + " (" + speed + ")";
 }
 

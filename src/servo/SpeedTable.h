@@ -25,6 +25,9 @@ inline constexpr bool ValidSpeedIndex(int index) {
   return index >= 0 && index < kSpeedCount;
 }
 
+// The display name of a speed index; "" when it names no speed (a servo not found).
+std::string SpeedName(int speedIndex);
+
 // Speed index for a display name ("625k"), or its rate written out ("625000"); nothing when the
 // text names no speed. Case-insensitive so that "1.25m" is taken too.
 std::optional<int> SpeedIndexByName(std::string_view name);

@@ -14,7 +14,10 @@ TEST(SpeedTable, RowsAndLookup) {
     EXPECT_EQ(BusSpeedBytes[i], i << 5);
     EXPECT_EQ(SpeedIndexByName(SpeedNames[i]), i);
     EXPECT_EQ(SpeedIndexByName(std::to_string(SpeedRates[i])), i);
+    EXPECT_EQ(SpeedName(i), SpeedNames[i]);
   }
+  // A servo not found has no speed: its name is empty, not a neighbouring row's.
+  for (const int none : {-1, kSpeedCount, 1000}) EXPECT_EQ(SpeedName(none), "") << none;
   EXPECT_EQ(SpeedIndexByName("1.25m"), 2);
   EXPECT_EQ(RomSpeedCodes[0], 10);
   EXPECT_EQ(RomSpeedCodes[1], 1);
