@@ -1,7 +1,6 @@
 #include "cli/CliRun.h"
 
 #include <exception>
-#include <optional>
 
 #include "board/BoardLine.h"
 #include "cli/AssignCommand.h"
@@ -21,6 +20,7 @@
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
 #include "servo/Failures.h"
+#include "servo/MoveSearch.h"
 #include "servo/ServoOperations.h"
 #include "servo/SpeedTable.h"
 
@@ -284,64 +284,26 @@ class Runner {
 
   int Move(ServoOperations& ops, TCommX& comm) {
     const int position = *o_.position;
-    // What became of the last position sent; nothing when none went out.
-    std::optional<OperationResult> moved;
-    bool searched = false;  // every bus speed was tried
-    int speedIndex = -1;    // the bus speed the position went out at
-    if (comm.IsOpen() && o_.speedIndex) {
-      // The board's bus speed is set first, to the speed given and, if the servo is not there,
-      // to each other speed in turn. A search that finds no servo puts back the speed the board
-      // had, so that the servo that worked before still does.
-      Bytes before;
-      const bool known = ops.Board().MemRead(before, board::kBusSpeedAddress, 1);
-      const std::vector<int> order = SpeedSearchOrder(ops.KnownSpeed());
-      for (const int speed : order) {
-        moved.reset();
-        if (!ops.Commands().SetBusSpeed(speed)) break;
-        moved = ops.MovePosition(*o_.id, position);
-        if (moved && moved->ok()) {
-          ops.ExpectSpeed(speed);
-          speedIndex = speed;
-          break;
-        }
-        searched = speed == order.back();
-      }
-      if (known && !(moved && moved->ok())) {
-        Bytes speed{before[2]};
-        ops.Board().MemWrite(speed, board::kBusSpeedAddress);
-      }
-    } else if (comm.IsOpen()) {
-      moved = ops.MovePosition(*o_.id, position);
-    }
-    if (moved) Learned(ops, *moved);
-    if (ops.Board().LineLost()) return LineLost({});
-    if (!moved || !moved->ok()) {
+    MoveResult m;  // nothing sent while the port is closed
+    if (comm.IsOpen()) m = MoveServo(ops, *o_.id, position, o_.speedIndex.has_value());
+    if (m.moved) Learned(ops, *m.moved);
+    if (m.lineLost) return LineLost({});
+    if (!m.ok()) {
       // A board that would not take the bus speed never got the position command at all.
-      const Failure why = moved ? MoveFailure(*moved) : Failure::MoveNotAnswered;
-      if (why == Failure::MoveServoSilent && searched)
+      const Failure why = m.moved ? MoveFailure(*m.moved) : Failure::MoveNotAnswered;
+      if (why == Failure::MoveServoSilent && m.everySpeed)
         return Fail(kExitFailed, ReasonKey(why), msgs_.MoveServoSilentAtEverySpeed());
       return Fail(kExitFailed, ReasonKey(why), msgs_.OperationFailed(why, ""));
     }
-    if (speedIndex < 0) speedIndex = BoardBusSpeed(ops);
     JsonObject json;
     json.Add("ok", true).Add("id", *o_.id);
-    if (speedIndex >= 0) json.Add("speed", SpeedName(speedIndex)).Add("speed_index", speedIndex);
+    if (m.speedIndex >= 0)
+      json.Add("speed", SpeedName(m.speedIndex)).Add("speed_index", m.speedIndex);
     json.Add("position", position);
-    const std::string speed = speedIndex >= 0 ? SpeedName(speedIndex) : "(bus speed unknown)";
+    const std::string speed = m.speedIndex >= 0 ? SpeedName(m.speedIndex) : "(bus speed unknown)";
     return Succeed(
         "ID " + std::to_string(*o_.id) + " " + speed + " moved to " + std::to_string(position),
         json);
-  }
-
-  // The bus speed the board sends at now, from its bus speed byte (the speed index in bits 5
-  // and 6); -1 when the board does not tell.
-  static int BoardBusSpeed(ServoOperations& ops) {
-    Bytes reply;
-    if (!ops.Board().MemRead(reply, board::kBusSpeedAddress, 1)) return -1;
-    for (int speed = 0; speed < kSpeedCount; ++speed) {
-      if ((reply[2] & 0x60) == BusSpeedBytes[static_cast<std::size_t>(speed)]) return speed;
-    }
-    return -1;
   }
 
   const CliEnvironment& env_;
