@@ -7,7 +7,6 @@
 #include "cli/LineLoss.h"
 #include "servo/Failures.h"
 #include "servo/ServoAddress.h"
-#include "servo/SpeedTable.h"
 
 namespace palvek::cli {
 
@@ -60,7 +59,7 @@ AssignOutcome AssignLoop::Run(const AssignSettings& settings) {
     // so that the summary still tells which servos were done.
     OperationResult failed;
     failed.error = e.what();
-    LineFailed(failed);
+    EndWithFailure(FailureOf(failed));
   }
   if (!ended_) End(AssignOutcome::End::Done);
   for (int n = id; n <= settings.to; ++n) outcome_.notGiven.push_back(n);
@@ -85,17 +84,13 @@ AssignLoop::Looked AssignLoop::Look() {
   if (r.ok()) {
     return {Kind::Servo, {r.id, r.speedIndex}};
   }
-  if (r.lineLost || !r.error.empty()) {
-    LineFailed(r);
-    return {};
-  }
-  const Failure why = ReadOrWriteFailure(r);
-  if (why == Failure::NoServo) return {Kind::None};
-  // One look is enough to give up on the board: its search already probes every rate twice, a
-  // quick round and then a full one, about two seconds in which a board that restarts as a
-  // servo is plugged in comes back. Looking again would double the time a lost board takes to
-  // be reported, and a read reports it after one search.
-  EndWithFailure(kExitFailed, FailureReason(why), msgs_.OperationFailed(why, r.stepLabel));
+  const FailureOutcome why = FailureOf(r);
+  if (why.failure == Failure::NoServo) return {Kind::None};
+  // A port that failed ends the run at once. One look is enough to give up on the board too: its
+  // search already probes every rate twice, a quick round and then a full one, about two seconds
+  // in which a board that restarts as a servo is plugged in comes back. Looking again would
+  // double the time a lost board takes to be reported, and a read reports it after one search.
+  EndWithFailure(why);
   return {};
 }
 
@@ -117,7 +112,7 @@ std::optional<bool> AssignLoop::Address(const Seen& servo) {
   if (!answered && ops_.Board().LineLost()) {
     OperationResult lost;
     lost.lineLost = true;
-    LineFailed(lost);
+    EndWithFailure(FailureOf(lost));
   }
   return answered;
 }
@@ -205,21 +200,16 @@ AssignLoop::Given AssignLoop::Give(const Seen& servo, int id, int speed) {
   // Checked as write --verify checks: the servo must answer with the new ID at the new speed.
   const OperationResult check = written.ok() ? Read() : OperationResult{};
   progress_.Show(false);
-  const OperationResult& failed = written.ok() ? check : written;
-  if (failed.lineLost || !failed.error.empty()) {
-    LineFailed(failed);
+  const std::optional<FailureOutcome> failed =
+      written.ok() ? CheckOutcome(check, id, speed, msgs_.language(), DeviceProbe())
+                   : FailureOf(written);
+  if (failed && failed->status == FailureOutcome::Status::PortError) {
+    EndWithFailure(*failed);
     return Given::Ended;
   }
-  if (!written.ok()) {
-    const Failure why = ReadOrWriteFailure(written);
-    record.reason = FailureReason(why);
-    record.message = msgs_.OperationFailed(why, written.stepLabel);
-  } else if (!check.ok() || check.id != id || check.speedIndex != speed) {
-    record.reason = FailureReason(Failure::VerifyMismatch);
-    record.message = msgs_.VerifyMismatch(id, SpeedName(speed), check.ok() ? check.id : -1,
-                                          SpeedName(check.speedIndex));
-  }
-  if (!record.reason.empty()) {
+  if (failed) {
+    record.reason = failed->reason;
+    record.message = failed->message;
     record.result = ServoRecord::Result::Failed;
     Report(record);
     return Given::Failed;
@@ -240,20 +230,19 @@ void AssignLoop::End(AssignOutcome::End end) {
   outcome_.status = end == AssignOutcome::End::Interrupted ? kExitInterrupted : kExitOk;
 }
 
-void AssignLoop::EndWithFailure(int status, const std::string& reason, const std::string& message) {
+void AssignLoop::EndWithFailure(const FailureOutcome& failure) {
   End(AssignOutcome::End::Failed);
-  outcome_.status = status;
-  outcome_.reason = reason;
-  outcome_.message = message;
+  outcome_.status = ExitStatusOf(failure);
+  outcome_.reason = failure.reason;
+  outcome_.message = failure.message;
 }
 
-void AssignLoop::LineFailed(const OperationResult& r) {
-  if (r.lineLost || DeviceGone(ops_.Board().Comm())) {
-    EndWithFailure(kExitPortError, FailureReason(Failure::LineLost),
-                   msgs_.OperationFailed(Failure::LineLost, r.stepLabel));
-  } else {
-    EndWithFailure(kExitPortError, "line_error", msgs_.LineError(r.error));
-  }
+DeviceGoneProbe AssignLoop::DeviceProbe() {
+  return [this] { return DeviceGone(ops_.Board().Comm()); };
+}
+
+FailureOutcome AssignLoop::FailureOf(const OperationResult& r) {
+  return OperationOutcome(r, msgs_.language(), DeviceProbe());
 }
 
 }  // namespace palvek::cli

@@ -13,6 +13,7 @@
 #include "cli/AssignProgress.h"
 #include "cli/AssignRules.h"
 #include "cli/Messages.h"
+#include "servo/Failures.h"
 #include "servo/ServoOperations.h"
 
 namespace palvek::cli {
@@ -120,8 +121,11 @@ class AssignLoop {
   bool WaitUntilUnanswered(const Seen& servo);
   Given Give(const Seen& servo, int id, int speed);
   void End(AssignOutcome::End end);
-  void EndWithFailure(int status, const std::string& reason, const std::string& message);
-  void LineFailed(const OperationResult& r);
+  void EndWithFailure(const FailureOutcome& failure);
+  // Whether the port's device went away, asked after the serial component raised.
+  DeviceGoneProbe DeviceProbe();
+  // A read or a write that failed, as the run reports it.
+  FailureOutcome FailureOf(const OperationResult& r);
   void Report(const ServoRecord& record);
 
   ServoOperations& ops_;

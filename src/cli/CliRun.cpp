@@ -32,33 +32,6 @@ namespace palvek::cli {
 
 namespace {
 
-const char* ReasonKey(Failure failure) {
-  switch (failure) {
-    case Failure::NoBoard:
-      return "no_board";
-    case Failure::BoardStartFailed:
-      return "board_start_failed";
-    case Failure::NoServo:
-      return "no_servo";
-    case Failure::BoardStopped:
-      return "board_stopped";
-    case Failure::WriteIncomplete:
-      return "write_incomplete";
-    case Failure::BusSpeedNotSwitched:
-      return "bus_speed_not_switched";
-    case Failure::VerifyMismatch:
-      return "verify_mismatch";
-    case Failure::MoveNotAnswered:
-    case Failure::MoveServoSilent:
-      return "move_not_answered";
-    case Failure::LineLost:
-      return "line_error";
-    case Failure::PortClosed:  // palvekctl opens its port before any operation
-      return "port_closed";
-  }
-  return "failed";
-}
-
 const char* ReasonKey(PortProblem problem) {
   switch (problem) {
     case PortProblem::Absent:
@@ -110,6 +83,10 @@ class Runner {
       Print(text);
     }
     return kExitOk;
+  }
+
+  int Fail(const FailureOutcome& outcome) {
+    return Fail(ExitStatusOf(outcome), outcome.reason, outcome.message);
   }
 
   int Fail(int status, const std::string& reason, const std::string& message) {
@@ -191,7 +168,7 @@ class Runner {
       }
     } catch (const std::exception& e) {
       // The sequences catch the serial component's errors themselves; this is the last guard.
-      status = SerialFailed(e.what(), StepLabel{});
+      status = SerialFailed(e.what());
     }
     comm.Close();
     comm_ = nullptr;
@@ -204,26 +181,22 @@ class Runner {
     if (remembered_) remembered_->Keep(ops, r);
   }
 
-  // A failed read or write: the port first, else what its result tells. palvekctl runs nothing
-  // inside an operation's waits, so none is ever refused.
+  // A failed read or write. palvekctl runs nothing inside an operation's waits, so none is ever
+  // refused.
   int OperationFailed(const OperationResult& r) {
-    if (r.lineLost) return LineLost(r.stepLabel);
-    if (!r.error.empty()) return SerialFailed(r.error, r.stepLabel);
-    const Failure f = ReadOrWriteFailure(r);
-    return Fail(kExitFailed, ReasonKey(f), msgs_.OperationFailed(f, r.stepLabel));
+    return Fail(OperationOutcome(r, env_.language, DeviceProbe()));
   }
 
-  // step: the step the operation stood at, none when its kind is None.
-  int LineLost(const StepLabel& step) {
-    return Fail(kExitPortError, ReasonKey(Failure::LineLost),
-                msgs_.OperationFailed(Failure::LineLost, step));
+  // The serial component raised outside any operation's own guard.
+  int SerialFailed(const std::string& error) {
+    OperationResult failed;
+    failed.error = error;
+    return OperationFailed(failed);
   }
 
-  // The serial component raised: a port whose device went away at that moment is lost, in the
-  // same words whatever it was doing then.
-  int SerialFailed(const std::string& error, const StepLabel& step) {
-    if (comm_ != nullptr && DeviceGone(*comm_)) return LineLost(step);
-    return Fail(kExitPortError, "line_error", msgs_.LineError(error));
+  // Whether the open port's device went away, for the core to ask after a serial error.
+  DeviceGoneProbe DeviceProbe() {
+    return [this] { return comm_ != nullptr && DeviceGone(*comm_); };
   }
 
   int Read(ServoOperations& ops) {
@@ -262,12 +235,8 @@ class Runner {
     if (!o_.verify || deferral.Requested()) return Written(id, speed, r.alreadySet, false);
     const OperationResult check = ops.RunRead();
     Learned(ops, check);
-    if (check.lineLost) return LineLost(check.stepLabel);
-    if (!check.ok() && !check.error.empty()) return SerialFailed(check.error, check.stepLabel);
-    if (!check.ok() || check.id != id || check.speedIndex != speedIndex) {
-      return Fail(kExitFailed, ReasonKey(Failure::VerifyMismatch),
-                  msgs_.VerifyMismatch(id, speed, check.id, SpeedName(check.speedIndex)));
-    }
+    if (auto failed = CheckOutcome(check, id, speedIndex, env_.language, DeviceProbe()))
+      return Fail(*failed);
     return Written(id, speed, r.alreadySet, true);
   }
 
@@ -287,14 +256,7 @@ class Runner {
     MoveResult m;  // nothing sent while the port is closed
     if (comm.IsOpen()) m = MoveServo(ops, *o_.id, position, o_.speedIndex.has_value());
     if (m.moved) Learned(ops, *m.moved);
-    if (m.lineLost) return LineLost({});
-    if (!m.ok()) {
-      // A board that would not take the bus speed never got the position command at all.
-      const Failure why = m.moved ? MoveFailure(*m.moved) : Failure::MoveNotAnswered;
-      if (why == Failure::MoveServoSilent && m.everySpeed)
-        return Fail(kExitFailed, ReasonKey(why), msgs_.MoveServoSilentAtEverySpeed());
-      return Fail(kExitFailed, ReasonKey(why), msgs_.OperationFailed(why, ""));
-    }
+    if (auto failed = MoveOutcome(m, env_.language)) return Fail(*failed);
     JsonObject json;
     json.Add("ok", true).Add("id", *o_.id);
     if (m.speedIndex >= 0)
@@ -316,8 +278,8 @@ class Runner {
 
 }  // namespace
 
-const char* FailureReason(Failure failure) {
-  return ReasonKey(failure);
+int ExitStatusOf(const FailureOutcome& failure) {
+  return failure.status == FailureOutcome::Status::PortError ? kExitPortError : kExitFailed;
 }
 
 int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {

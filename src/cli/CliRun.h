@@ -25,8 +25,8 @@ struct CliEnvironment {
   Language language = Language::English;
 };
 
-// The JSON reason of a failure ("no_servo", ...).
-const char* FailureReason(Failure failure);
+// The exit status a failure ends palvekctl with.
+int ExitStatusOf(const FailureOutcome& failure);
 
 // args: the arguments after the program name.
 int RunCli(const std::vector<std::string>& args, const CliEnvironment& env);

@@ -216,40 +216,6 @@ std::string Messages::JoinGroupFix() const {
                "dialout $USER) and log in again.";
 }
 
-std::string Messages::OperationFailed(Failure failure, const std::string& lastStep) const {
-  std::string text = FailureText(failure, language_, ReadNamed::Command);
-  if (!lastStep.empty()) {
-    text += ja() ? " (最後の手順: " + lastStep + ")" : " (last step: " + lastStep + ")";
-  }
-  return text;
-}
-
-std::string Messages::MoveServoSilentAtEverySpeed() const {
-  return ja() ? "ボードは位置コマンドを送りましたが、どのバス速度 (115.2k, 625k, 1.25M) "
-                "でもそのIDのサーボが"
-                "応答しません。read でサーボのIDを確認してください。"
-              : "the board sent the position command, but no servo with that ID answered at any "
-                "bus speed (115.2k, 625k, 1.25M). Run read to find the servo's ID.";
-}
-
-std::string Messages::OperationFailed(Failure failure, const StepLabel& lastStep) const {
-  return OperationFailed(failure, lastStep.Text(language_));
-}
-
-std::string Messages::VerifyMismatch(int expectedId, const std::string& expectedSpeed, int foundId,
-                                     const std::string& foundSpeed) const {
-  const std::string expected = "ID " + std::to_string(expectedId) + " " + expectedSpeed;
-  const std::string found = foundId < 0 ? std::string(ja() ? "応答なし" : "no answer")
-                                        : "ID " + std::to_string(foundId) + " " + foundSpeed;
-  return ja() ? "確認に失敗しました: 期待 " + expected + "、読取 " + found
-              : "verification failed: expected " + expected + ", the servo answered " + found;
-}
-
-std::string Messages::LineError(const std::string& detail) const {
-  return ja() ? "シリアルポートのエラーで中断しました: " + detail
-              : "the serial port failed during the operation: " + detail;
-}
-
 std::string Messages::FinishingWrite() const {
   return ja() ? "palvekctl: 書込を最後まで行ってから終了します (サーボを書きかけのまま残さないため)"
               : "palvekctl: finishing the write first, so that the servo is not left half set up";

@@ -47,17 +47,6 @@ class Messages {
   std::string PortsUnreadable() const;
   // After the port list, when this user may open none of the system's serial ports.
   std::string PortsNotPermitted() const;
-  // The core's reason (FailureText), then lastStep: the step the operation stopped at ("" when
-  // unknown).
-  std::string OperationFailed(Failure failure, const std::string& lastStep) const;
-  // A move with --speed: the board sent it at every bus speed, and no servo answered.
-  std::string MoveServoSilentAtEverySpeed() const;
-  // The same with the step worded in this language.
-  std::string OperationFailed(Failure failure, const StepLabel& lastStep) const;
-  std::string VerifyMismatch(int expectedId, const std::string& expectedSpeed, int foundId,
-                             const std::string& foundSpeed) const;
-  // The serial component raised while the operation ran (a refused rate or timeout).
-  std::string LineError(const std::string& detail) const;
   // Shown the moment a stop request arrives during a write, and once the write has ended.
   std::string FinishingWrite() const;
   std::string StoppedAfterWrite() const;

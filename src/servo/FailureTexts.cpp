@@ -77,8 +77,44 @@ std::string FailureText(Failure failure, Language language, ReadNamed read) {
                 : "the port went away while in use: the adapter was unplugged, or the board "
                   "was switched off.";
       break;
+    case Failure::LineError:
+      text = ja ? "シリアルポートのエラーで中断しました"
+                : "the serial port failed during the operation";
+      break;
   }
   return text;
+}
+
+std::string FailureMessage(Failure failure, Language language, const std::string& lastStep) {
+  std::string text = FailureText(failure, language, ReadNamed::Command);
+  if (!lastStep.empty()) {
+    text += language == Language::Japanese ? " (最後の手順: " + lastStep + ")"
+                                           : " (last step: " + lastStep + ")";
+  }
+  return text;
+}
+
+std::string LineErrorText(const std::string& detail, Language language) {
+  return FailureText(Failure::LineError, language, ReadNamed::Command) + ": " + detail;
+}
+
+std::string VerifyMismatchText(int expectedId, const std::string& expectedSpeed, int foundId,
+                               const std::string& foundSpeed, Language language) {
+  const bool ja = language == Language::Japanese;
+  const std::string expected = "ID " + std::to_string(expectedId) + " " + expectedSpeed;
+  const std::string found = foundId < 0 ? std::string(ja ? "応答なし" : "no answer")
+                                        : "ID " + std::to_string(foundId) + " " + foundSpeed;
+  return ja ? "確認に失敗しました: 期待 " + expected + "、読取 " + found
+            : "verification failed: expected " + expected + ", the servo answered " + found;
+}
+
+std::string MoveServoSilentAtEverySpeedText(Language language) {
+  return language == Language::Japanese
+             ? "ボードは位置コマンドを送りましたが、どのバス速度 (115.2k, 625k, 1.25M) "
+               "でもそのIDのサーボが"
+               "応答しません。read でサーボのIDを確認してください。"
+             : "the board sent the position command, but no servo with that ID answered at any "
+               "bus speed (115.2k, 625k, 1.25M). Run read to find the servo's ID.";
 }
 
 }  // namespace palvek

@@ -16,4 +16,15 @@ enum class ReadNamed { Command, Button };
 
 std::string FailureText(Failure failure, Language language, ReadNamed read);
 
+// palvekctl's words for a failure: the reason, then the step the operation stopped at ("" when
+// unknown).
+std::string FailureMessage(Failure failure, Language language, const std::string& lastStep);
+// The serial component raised while the operation ran: its own words, detail, follow.
+std::string LineErrorText(const std::string& detail, Language language);
+// The check read after a write found foundId (-1: no servo answered) at foundSpeed.
+std::string VerifyMismatchText(int expectedId, const std::string& expectedSpeed, int foundId,
+                               const std::string& foundSpeed, Language language);
+// A move with a speed search: the board sent it at every bus speed, and no servo answered.
+std::string MoveServoSilentAtEverySpeedText(Language language);
+
 }  // namespace palvek

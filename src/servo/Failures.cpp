@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "board/BoardLink.h"
+#include "servo/FailureTexts.h"
+#include "servo/SpeedTable.h"
 
 namespace palvek {
 
@@ -12,7 +14,52 @@ bool Answered(const Exchange& exchange) {
   return exchange.BoardAnswered();
 }
 
+const char* Reason(Failure failure) {
+  switch (failure) {
+    case Failure::NoBoard:
+      return "no_board";
+    case Failure::BoardStartFailed:
+      return "board_start_failed";
+    case Failure::NoServo:
+      return "no_servo";
+    case Failure::BoardStopped:
+      return "board_stopped";
+    case Failure::WriteIncomplete:
+      return "write_incomplete";
+    case Failure::BusSpeedNotSwitched:
+      return "bus_speed_not_switched";
+    case Failure::VerifyMismatch:
+      return "verify_mismatch";
+    case Failure::MoveNotAnswered:
+    case Failure::MoveServoSilent:
+      return "move_not_answered";
+    case Failure::LineLost:  // to a script, a port that went away is one more way a line fails
+    case Failure::LineError:
+      return "line_error";
+    case Failure::PortClosed:  // palvekctl opens its port before any operation
+      return "port_closed";
+  }
+  return "failed";
+}
+
+FailureOutcome Outcome(Failure failure, std::string message) {
+  FailureOutcome outcome;
+  outcome.failure = failure;
+  const bool port = failure == Failure::LineLost || failure == Failure::LineError;
+  outcome.status = port ? FailureOutcome::Status::PortError : FailureOutcome::Status::Failed;
+  outcome.reason = Reason(failure);
+  outcome.message = std::move(message);
+  return outcome;
+}
+
 }  // namespace
+
+Failure OperationFailure(const OperationResult& result, const DeviceGoneProbe& deviceGone) {
+  if (result.lineLost) return Failure::LineLost;
+  if (!result.error.empty())
+    return deviceGone && deviceGone() ? Failure::LineLost : Failure::LineError;
+  return ReadOrWriteFailure(result);
+}
 
 Failure ReadOrWriteFailure(const OperationResult& result) {
   if (result.portClosed) return Failure::PortClosed;
@@ -47,6 +94,37 @@ Failure MoveFailure(const OperationResult& move) {
       std::all_of(exchanges.begin(), exchanges.end() - 1,
                   [](const Exchange& e) { return e.verdict == Exchange::Verdict::Accepted; });
   return servoSilent ? Failure::MoveServoSilent : Failure::MoveNotAnswered;
+}
+
+FailureOutcome OperationOutcome(const OperationResult& result, Language language,
+                                const DeviceGoneProbe& deviceGone) {
+  const Failure failure = OperationFailure(result, deviceGone);
+  if (failure == Failure::LineError) return Outcome(failure, LineErrorText(result.error, language));
+  return Outcome(failure, FailureMessage(failure, language, result.stepLabel.Text(language)));
+}
+
+std::optional<FailureOutcome> CheckOutcome(const OperationResult& check, int id, int speedIndex,
+                                           Language language, const DeviceGoneProbe& deviceGone) {
+  if (check.ok() && check.id == id && check.speedIndex == speedIndex) return std::nullopt;
+  if (!check.ok()) {
+    const FailureOutcome failed = OperationOutcome(check, language, deviceGone);
+    if (failed.status == FailureOutcome::Status::PortError) return failed;
+  }
+  // Found nothing, or another servo: either way the servo does not hold what was written.
+  return Outcome(Failure::VerifyMismatch,
+                 VerifyMismatchText(id, SpeedName(speedIndex), check.ok() ? check.id : -1,
+                                    SpeedName(check.speedIndex), language));
+}
+
+std::optional<FailureOutcome> MoveOutcome(const MoveResult& move, Language language) {
+  if (move.lineLost)
+    return Outcome(Failure::LineLost, FailureMessage(Failure::LineLost, language, ""));
+  if (move.ok()) return std::nullopt;
+  // A board that would not take the bus speed never got the position command at all.
+  const Failure failure = move.moved ? MoveFailure(*move.moved) : Failure::MoveNotAnswered;
+  if (failure == Failure::MoveServoSilent && move.everySpeed)
+    return Outcome(failure, MoveServoSilentAtEverySpeedText(language));
+  return Outcome(failure, FailureMessage(failure, language, ""));
 }
 
 }  // namespace palvek

@@ -3,6 +3,12 @@
 // palvekctl's texts, JSON reasons and exit statuses all start from what they return.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "servo/Language.h"
+#include "servo/MoveSearch.h"
 #include "servo/ServoOperations.h"
 
 namespace palvek {
@@ -20,12 +26,50 @@ enum class Failure {
   MoveNotAnswered,      // the board did not take the position command
   MoveServoSilent,      // the board sent it, but no servo with that ID answered
   LineLost,             // the port's device went away or failed while in use
+  LineError,            // the serial component raised (a refused rate, a timeout) on a port
+                        // whose device was still there
 };
+
+// Asked only after the serial component raised: whether the port's device went away with it.
+// A refused rate or timeout on a device that vanished at that moment is the same loss as a read
+// that could not be made. Empty: not asked, the error stands.
+using DeviceGoneProbe = std::function<bool()>;
+
+// Why a read or a write failed, in the one order every front end tells it: the port's device
+// lost, then the serial component's error, then where it stood and what the board answered.
+Failure OperationFailure(const OperationResult& result, const DeviceGoneProbe& deviceGone = {});
 
 // A read or a write that failed with no serial error and its port still there.
 Failure ReadOrWriteFailure(const OperationResult& result);
 
 // A move that was not done: move is what MovePosition returned.
 Failure MoveFailure(const OperationResult& move);
+
+// A failure as palvekctl ends on it, or reports a servo of its assign run that was not given
+// its ID.
+struct FailureOutcome {
+  // Its exit status: the board or the servo did not answer as needed, or the port failed under
+  // the operation.
+  enum class Status { Failed, PortError };
+
+  Failure failure = Failure::NoServo;
+  Status status = Status::Failed;
+  std::string reason;   // the JSON reason: "no_servo", "line_error", ...
+  std::string message;  // palvekctl's words, with the step the operation stopped at
+};
+
+// A read or a write that failed (result.ok() is false).
+FailureOutcome OperationOutcome(const OperationResult& result, Language language,
+                                const DeviceGoneProbe& deviceGone = {});
+
+// The check read after a write of id and speedIndex: its port or line failed, or it did not find
+// the servo with them. Nothing when it did.
+std::optional<FailureOutcome> CheckOutcome(const OperationResult& check, int id, int speedIndex,
+                                           Language language,
+                                           const DeviceGoneProbe& deviceGone = {});
+
+// A move whose port's device went away, or that was not done. Nothing when the servo took the
+// position.
+std::optional<FailureOutcome> MoveOutcome(const MoveResult& move, Language language);
 
 }  // namespace palvek

@@ -266,12 +266,13 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
     }
     // The outcome line, and under it in the box what the user needs to know of it.
     std::string outcome = ok ? sequence.texts.succeeded : sequence.texts.failed;
-    std::string detail = result.error;
-    if (result.status == OperationResult::Status::Failed && detail.empty()) {
+    std::string detail;
+    if (result.status == OperationResult::Status::Failed) {
       // The same reason palvekctl gives, in the desktop program's language and with its Read
-      // button.
-      detail = FailureText(result.lineLost ? Failure::LineLost : ReadOrWriteFailure(result),
-                           Language::Japanese, ReadNamed::Button);
+      // button; a serial error in the component's own words.
+      const Failure why = OperationFailure(result);
+      detail = why == Failure::LineError ? result.error
+                                         : FailureText(why, Language::Japanese, ReadNamed::Button);
     } else if (result.status == OperationResult::Status::Cancelled) {
       outcome = kWriteCancelled;
       detail = kNothingWritten;

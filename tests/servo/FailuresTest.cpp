@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "board/BoardLink.h"
 #include "servo/Failures.h"
 #include "tests/support/FaultedRun.h"
@@ -82,6 +84,87 @@ TEST(FailuresTest, AMoveTellsTheBoardFromTheServo) {
     move.exchanges = c.exchanges;
     EXPECT_EQ(MoveFailure(move), c.expected) << c.what;
   }
+}
+
+// A lost line goes before the serial component's error, and that before the exchanges; the
+// device is asked whether it went away only after an error, as asking reads from it.
+TEST(FailuresTest, AFailedOperationIsToldInOneOrderWithItsStatusAndReason) {
+  using Status = FailureOutcome::Status;
+  struct Case {
+    const char* what;
+    bool lineLost;
+    const char* error;
+    std::optional<bool> deviceGone;  // the probe's answer; nothing: no probe given
+    Failure expected;
+    Status status;
+    const char* reason;
+    int probes;
+  };
+  const Case cases[] = {
+      {"lost line with an error", true, "timeout", true, Failure::LineLost, Status::PortError,
+       "line_error", 0},
+      {"error on a device that went", false, "timeout", true, Failure::LineLost, Status::PortError,
+       "line_error", 1},
+      {"error on a device still there", false, "timeout", false, Failure::LineError,
+       Status::PortError, "line_error", 1},
+      {"error, nobody asked", false, "timeout", std::nullopt, Failure::LineError, Status::PortError,
+       "line_error", 0},
+      {"silent board", false, "", false, Failure::NoBoard, Status::Failed, "no_board", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OperationResult r;
+    r.lineLost = c.lineLost;
+    r.error = c.error;
+    r.exchanges = {Record(board::kMemReadCommand, Exchange::Verdict::Silent)};
+    int probes = 0;
+    DeviceGoneProbe probe;
+    if (c.deviceGone) {
+      probe = [&] {
+        ++probes;
+        return *c.deviceGone;
+      };
+    }
+    const FailureOutcome outcome = OperationOutcome(r, Language::English, probe);
+    EXPECT_EQ(outcome.failure, c.expected);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.reason, c.reason);
+    EXPECT_EQ(probes, c.probes);
+    EXPECT_EQ(OperationFailure(r, probe), c.expected);
+  }
+  OperationResult refused;
+  refused.error = "rate refused";
+  EXPECT_EQ(OperationOutcome(refused, Language::English).message,
+            "the serial port failed during the operation: rate refused");
+}
+
+TEST(FailuresTest, ACheckReadFailsUnlessItFindsWhatWasWritten) {
+  OperationResult found;
+  found.status = OperationResult::Status::Done;
+  found.id = 3;
+  found.speedIndex = 1;
+  EXPECT_FALSE(CheckOutcome(found, 3, 1, Language::English));
+
+  const auto other = CheckOutcome(found, 4, 1, Language::English);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->failure, Failure::VerifyMismatch);
+  EXPECT_EQ(other->status, FailureOutcome::Status::Failed);
+  EXPECT_EQ(other->message,
+            "verification failed: expected ID 4 625k, the servo answered ID 3 625k");
+
+  OperationResult none;  // a check read that found no servo is a mismatch, not a lost board
+  none.exchanges = {Record(board::kMemReadCommand, Exchange::Verdict::Accepted)};
+  const auto missing = CheckOutcome(none, 4, 1, Language::English);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->reason, "verify_mismatch");
+  EXPECT_EQ(missing->message,
+            "verification failed: expected ID 4 625k, the servo answered no answer");
+
+  none.lineLost = true;
+  const auto lost = CheckOutcome(none, 4, 1, Language::English);
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(lost->failure, Failure::LineLost);
+  EXPECT_EQ(lost->status, FailureOutcome::Status::PortError);
 }
 
 }  // namespace

@@ -534,13 +534,14 @@ TEST(ServoMove, ASearchThatFindsNoServoPutsBackTheBoardsBusSpeed) {
 
 TEST(ServoMove, ABoardThatRefusesTheBusSpeedIsSentNoPosition) {
   Rig rig(5, 1);
+  ASSERT_TRUE(rig.ops.Commands().SetBusSpeed(1));
   rig.link.sim.SetFault(Fault::Silent, kMemWrite, 1);
   const MoveResult m = MoveServo(rig.ops, 5, 9000, true);
   EXPECT_FALSE(m.ok());
   EXPECT_FALSE(m.moved) << "nothing went out";
   EXPECT_FALSE(m.everySpeed);
   EXPECT_EQ(rig.link.sim.Servo().position, 7500);
-  EXPECT_EQ(rig.link.sim.Memory(board::kBusSpeedAddress), BusSpeedBytes[0]) << "put back";
+  EXPECT_EQ(rig.link.sim.Memory(board::kBusSpeedAddress), BusSpeedBytes[1]) << "left as it was";
 }
 
 TEST(PositionControls, WhatEachGestureSends) {
