@@ -88,7 +88,7 @@ struct Parser {
                           name == "--help" || name == "-h" || name == "--version" ||
                           name == "--probe";
       const bool takesValue = name == "--port" || name == "--id" || name == "--speed" ||
-                              name == "--from" || name == "--to";
+                              name == "--from" || name == "--to" || name == "--lang";
       if (!isFlag && !takesValue) return Fail(UsageError::Kind::UnknownOption, name);
       if (Seen(name)) return Fail(UsageError::Kind::Repeated, name);
       seen.push_back(name);
@@ -113,7 +113,9 @@ struct Parser {
   }
 
   bool TakeValue(const std::string& name, const std::string& value) {
-    if (name == "--port") {
+    if (name == "--lang") {
+      if (!LanguageNamed(value)) return Fail(UsageError::Kind::BadLanguage, value);
+    } else if (name == "--port") {
       o.port = value;
       if (!PortTargetForItem(value)) return Fail(UsageError::Kind::BadPort, value);
     } else if (name == "--id" || name == "--from" || name == "--to") {
@@ -180,6 +182,7 @@ struct Parser {
         break;
     }
     allowed.insert(allowed.end(), required.begin(), required.end());
+    allowed.push_back("--lang");  // every command speaks
     for (const auto& name : seen) {
       if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
         return Fail(UsageError::Kind::NotForCommand, name);
@@ -209,9 +212,20 @@ struct Parser {
 
 }  // namespace
 
+std::optional<Language> LanguageAsked(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    std::optional<Language> named;
+    if (args[i] == "--lang" && i + 1 < args.size()) named = LanguageNamed(args[i + 1]);
+    if (args[i].rfind("--lang=", 0) == 0) named = LanguageNamed(args[i].substr(7));
+    if (named) return named;
+  }
+  return std::nullopt;
+}
+
 ParsedArgs ParseArgs(const std::vector<std::string>& args) {
   Parser parser{args, {}, {}, {}, {}};
   parser.result.jsonRequested = std::find(args.begin(), args.end(), "--json") != args.end();
+  parser.result.language = LanguageAsked(args);
   if (parser.Run()) parser.result.options = parser.o;
   return parser.result;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "servo/Language.h"
+
 namespace palvek::cli {
 
 enum class Command { Ports, Read, Write, Move, Assign, Forget, Doctor, Help, Version };
@@ -42,6 +44,7 @@ struct UsageError {
     BadPosition,    // subject: the value
     BadPort,        // subject: the value
     BadRange,       // subject: "N-M", when --from is above --to
+    BadLanguage,    // subject: the value of --lang
   };
   Kind kind;
   std::string subject;
@@ -51,6 +54,9 @@ struct ParsedArgs {
   std::optional<CliOptions> options;  // set when the line is good
   std::optional<UsageError> error;    // set otherwise
   bool jsonRequested = false;         // --json appeared, so even a usage error answers in JSON
+  // What --lang chose, wherever it stands, so that even a usage error speaks the language asked
+  // for; nullopt when it is not given (or names no language, which is then the usage error).
+  std::optional<Language> language;
 };
 
 // args: the arguments after the program name.

@@ -272,7 +272,7 @@ class Runner {
   const CliOptions& o_;
   Messages msgs_;
   Console console_;
-  TCommX* comm_ = nullptr;  // the port while one is open
+  TCommX* comm_ = nullptr;                   // the port while one is open
   RememberedAdapter* remembered_ = nullptr;  // the open port's adapter, while a port is open
 };
 
@@ -282,8 +282,10 @@ int ExitStatusOf(const FailureOutcome& failure) {
   return failure.status == FailureOutcome::Status::PortError ? kExitPortError : kExitFailed;
 }
 
-int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
+int RunCli(const std::vector<std::string>& args, const CliEnvironment& given) {
   const ParsedArgs parsed = ParseArgs(args);
+  CliEnvironment env = given;
+  if (parsed.language) env.language = *parsed.language;
   if (!parsed.options) {
     const Messages msgs(env.language);
     const std::string message = msgs.UsageError(*parsed.error);

@@ -12,9 +12,9 @@ namespace palvek::cli {
 
 enum ExitStatus : int {
   kExitOk = 0,
-  kExitFailed = 1,     // the board or the servo did not answer as needed
-  kExitUsage = 2,      // the command line is wrong
-  kExitPortError = 3,  // the port cannot be opened or refused its settings
+  kExitFailed = 1,         // the board or the servo did not answer as needed
+  kExitUsage = 2,          // the command line is wrong
+  kExitPortError = 3,      // the port cannot be opened or refused its settings
   kExitInterrupted = 130,  // stopped on request (Ctrl-C), once a write under way had ended
 };
 
@@ -22,6 +22,7 @@ struct CliEnvironment {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
   bool errIsTerminal = false;  // draw a progress line on err
+  // The messages' language before --lang, which decides over it: PALVEK_LANG's, else the user's.
   Language language = Language::English;
 };
 

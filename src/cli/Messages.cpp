@@ -2,16 +2,6 @@
 
 namespace palvek::cli {
 
-Language LanguageFromEnvironment(const char* (*getenv)(const char*)) {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    const std::string v = value;
-    return v.rfind("ja", 0) == 0 ? Language::Japanese : Language::English;
-  }
-  return Language::English;
-}
-
 std::string Messages::Usage() const {
   const std::string lines =
       "usage: palvekctl ports [--json]\n"
@@ -21,7 +11,8 @@ std::string Messages::Usage() const {
       "       palvekctl assign --port PORT --from N [--to M] [--speed S] [--json]\n"
       "       palvekctl forget [--port PORT] [--json]\n"
       "       palvekctl doctor [--port PORT] [--probe] [--json]\n"
-      "       palvekctl --help | --version\n";
+      "       palvekctl --help | --version\n"
+      "  every command also takes --lang ja|en\n";
   if (ja()) {
     return lines +
            "  PORT: /dev/ttyUSB0 などのデバイスパス、または COMn\n"
@@ -38,7 +29,8 @@ std::string Messages::Usage() const {
            "          通信速度を確認し、問題ごとに直し方を示す (問題があれば終了コード 1)。\n"
            "          --probe: ボードを各速度で、サーボを各速度で探す (サーボには書き込まない)\n"
            "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 ポートを開けない・使用中に失われた,\n"
-           "  130 Ctrl-C (書込中なら書込を終えてから停止)\n";
+           "  130 Ctrl-C (書込中なら書込を終えてから停止)\n"
+           "  --lang: メッセージの言語 (既定: PALVEK_LANG、なければロケール)\n";
   }
   return lines +
          "  PORT: a device path such as /dev/ttyUSB0, or COMn\n"
@@ -56,7 +48,8 @@ std::string Messages::Usage() const {
          "          --probe: also asks for the board at each rate and searches for the servo\n"
          "          (nothing is written to the servo)\n"
          "  exit status: 0 success, 1 operation failed, 2 usage error, 3 port cannot be opened or\n"
-         "  went away, 130 Ctrl-C (during a write: stopped once the write had ended)\n";
+         "  went away, 130 Ctrl-C (during a write: stopped once the write had ended)\n"
+         "  --lang: the messages' language (default: PALVEK_LANG, else the locale's)\n";
 }
 
 std::string Messages::UsageError(const cli::UsageError& e) const {
@@ -99,6 +92,9 @@ std::string Messages::UsageError(const cli::UsageError& e) const {
     case K::BadPosition:
       return ja() ? "位置 '" + s + "' は整数ではありません"
                   : "position '" + s + "' is not a whole number";
+    case K::BadLanguage:
+      return ja() ? "言語 '" + s + "' は ja でも en でもありません"
+                  : "language '" + s + "' is neither ja nor en";
     case K::BadRange:
       return ja() ? "ID の範囲 " + s + " は --from が --to を超えています"
                   : "ID range " + s + ": --from is above --to";

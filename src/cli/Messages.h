@@ -15,10 +15,6 @@ namespace palvek::cli {
 
 using palvek::Language;  // the core's, so that its reasons come in palvekctl's language
 
-// Japanese when the locale that decides messages (LC_ALL, else LC_MESSAGES, else LANG) starts
-// with "ja". getenv-style lookup passed in so tests need not touch the environment.
-Language LanguageFromEnvironment(const char* (*getenv)(const char*));
-
 // Why a port could not be opened.
 enum class PortProblem {
   Absent,

@@ -2,19 +2,20 @@
 // without a desktop.
 #include <unistd.h>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliRun.h"
 #include "cli/StandardStreams.h"
+#include "servo/Language.h"
 
 int main(int argc, char** argv) {
   palvek::cli::PrepareStandardStreams();
   palvek::cli::CliEnvironment env;
   env.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
-  env.language = palvek::cli::LanguageFromEnvironment(
-      [](const char* name) -> const char* { return std::getenv(name); });
+  // --lang, which RunCli takes, decides over this.
+  env.language = palvek::ChooseLanguage(std::nullopt);
   const std::vector<std::string> args(argv + 1, argv + argc);
   return palvek::cli::RunCli(args, env);
 }

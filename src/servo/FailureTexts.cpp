@@ -117,4 +117,11 @@ std::string MoveServoSilentAtEverySpeedText(Language language) {
                "bus speed (115.2k, 625k, 1.25M). Run read to find the servo's ID.";
 }
 
+std::string FailureSentence(Failure failure, Language language, ReadNamed read) {
+  std::string text = FailureText(failure, language, read);
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
 }  // namespace palvek

@@ -26,5 +26,8 @@ std::string VerifyMismatchText(int expectedId, const std::string& expectedSpeed,
                                const std::string& foundSpeed, Language language);
 // A move with a speed search: the board sent it at every bus speed, and no servo answered.
 std::string MoveServoSilentAtEverySpeedText(Language language);
+// The same reason standing on a line of its own, as under the desktop program's outcome: the
+// English begins with a capital, where palvekctl's follows "palvekctl: ".
+std::string FailureSentence(Failure failure, Language language, ReadNamed read);
 
 }  // namespace palvek

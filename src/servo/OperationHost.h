@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "servo/Language.h"
+
 namespace palvek {
 
 class OperationHost {
@@ -25,6 +27,8 @@ class OperationHost {
   // A line the closing message ends with when no board answered (the start-up failed): where
   // the user learns more. "" adds nothing.
   virtual std::string NoBoardAdvice() const { return {}; }
+  // The language of the monitor's step and outcome lines and of the closing message.
+  virtual Language TextLanguage() const { return Language::Japanese; }
 };
 
 }  // namespace palvek

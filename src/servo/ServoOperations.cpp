@@ -5,6 +5,7 @@
 
 #include "board/ScopedFlag.h"
 #include "servo/FailureTexts.h"
+#include "servo/OperationTexts.h"
 #include "servo/SpeedTable.h"
 
 namespace palvek {
@@ -31,13 +32,6 @@ const StepLabel kStepPlaceRomRead{StepKind::PlaceRomRead, ""};
 const StepLabel kStepSendRomRead{StepKind::SendRomRead, ""};
 const StepLabel kStepPlaceRomWrite{StepKind::PlaceRomWrite, ""};
 const StepLabel kStepSendRomWrite{StepKind::SendRomWrite, ""};
-const std::string kNoRomImage = "ROMデータを受信できませんでした";
-const std::string kFillNotStored = "受信バッファのクリアを確認できませんでした";
-
-const std::string kWriteCancelled = "書込中止";
-const std::string kWriteNotNeeded = "書込不要";
-const std::string kNothingWritten = "サーボには何も書き込んでいません";
-
 // The image is 58 bytes of the 63-byte fetch frame: the frame's first two bytes and the first
 // two reply-area bytes lead, the checksum trails. What the servo puts in those two reply-area
 // bytes is its own business; they are dropped unread.
@@ -48,14 +42,14 @@ constexpr int kIdFetchCount = 1;
 
 }  // namespace
 
-const OperationTexts& ReadTexts() {
-  static const OperationTexts texts{"読取", "読取成功", "読取失敗"};
-  return texts;
+OperationTexts ReadTexts(Language language) {
+  return {Text(OperationText::ReadCaption, language), Text(OperationText::ReadOk, language),
+          Text(OperationText::ReadFailed, language)};
 }
 
-const OperationTexts& WriteTexts() {
-  static const OperationTexts texts{"書込", "書込成功", "書込失敗"};
-  return texts;
+OperationTexts WriteTexts(Language language) {
+  return {Text(OperationText::WriteCaption, language), Text(OperationText::WriteOk, language),
+          Text(OperationText::WriteFailed, language)};
 }
 
 ServoOperations::ServoOperations(TCommX& comm, UiThread& ui, MonitorSink& monitor,
@@ -89,10 +83,10 @@ void ServoOperations::ExpectSpeed(int speedIndex) {
 
 void ServoOperations::Report(const StepLabel& label) {
   progress_.StepProgress(label.Text(progress_.LabelLanguage()));
-  // The monitor keeps the Japanese labels whatever the indicator shows.
+  // The monitor speaks the front end's language, which may differ from its indicator's.
   step_ = label.Text(Language::Japanese);
   stepLabel_ = label;
-  monitor_.AppendLine(step_);
+  monitor_.AppendLine(label.Text(host_.TextLanguage()));
 }
 
 bool ServoOperations::FillReplyArea(std::uint8_t fill, int checkedSpan) {
@@ -102,11 +96,10 @@ bool ServoOperations::FillReplyArea(std::uint8_t fill, int checkedSpan) {
   // next decision rests on the fill, the span that decision reads is read back: a fetch over a
   // fill that did not take would show whatever the reply area held before.
   Bytes reply;
-  const bool stored =
-      board_.MemRead(reply, board::kReplyArea, checkedSpan) &&
-      std::all_of(reply.begin() + kReplyDataOffset, reply.end() - 1,
-                  [fill](std::uint8_t byte) { return byte == fill; });
-  if (!stored) monitor_.AppendLine(kFillNotStored);
+  const bool stored = board_.MemRead(reply, board::kReplyArea, checkedSpan) &&
+                      std::all_of(reply.begin() + kReplyDataOffset, reply.end() - 1,
+                                  [fill](std::uint8_t byte) { return byte == fill; });
+  if (!stored) monitor_.AppendLine(Text(OperationText::FillNotStored, host_.TextLanguage()));
   return stored;
 }
 
@@ -188,7 +181,7 @@ bool ServoOperations::ReadRomImage(Bytes& image, int id) {
     if (!FetchRomImage(fill == servo::kClearFill ? image : overFill)) return false;
   }
   if (image != overFill) {
-    monitor_.AppendLine(kNoRomImage);
+    monitor_.AppendLine(Text(OperationText::NoRomImage, host_.TextLanguage()));
     return false;
   }
   return true;
@@ -222,7 +215,7 @@ bool ServoOperations::WriteServo(int newId, int newSpeedIndex) {
 struct ServoOperations::Sequence {
   int startPause;
   int steps;
-  const OperationTexts& texts;
+  OperationTexts (*texts)(Language);
 };
 
 OperationResult ServoOperations::RunSequence(const Sequence& sequence,
@@ -265,28 +258,29 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
       result.lineLost = board_.LineLost();
     }
     // The outcome line, and under it in the box what the user needs to know of it.
-    std::string outcome = ok ? sequence.texts.succeeded : sequence.texts.failed;
+    const Language language = host_.TextLanguage();
+    const OperationTexts texts = sequence.texts(language);
+    std::string outcome = ok ? texts.succeeded : texts.failed;
     std::string detail;
     if (result.status == OperationResult::Status::Failed) {
       // The same reason palvekctl gives, in the desktop program's language and with its Read
       // button; a serial error in the component's own words.
       const Failure why = OperationFailure(result);
       detail = why == Failure::LineError ? result.error
-                                         : FailureText(why, Language::Japanese, ReadNamed::Button);
+                                         : FailureSentence(why, language, ReadNamed::Button);
     } else if (result.status == OperationResult::Status::Cancelled) {
-      outcome = kWriteCancelled;
-      detail = kNothingWritten;
+      outcome = Text(OperationText::WriteCancelled, language);
+      detail = Text(OperationText::NothingWritten, language);
     } else if (result.alreadySet) {
-      outcome = kWriteNotNeeded;
-      detail = "サーボはすでに " + ServoStateText(result.id, result.speedIndex) +
-               " です。何も書き込んでいません";
+      outcome = Text(OperationText::WriteNotNeeded, language);
+      detail = AlreadySetText(ServoStateText(result.id, result.speedIndex), language);
     }
     progress_.HideProgress();
     monitor_.AppendLine(outcome);
     const std::string text = detail.empty() ? outcome : outcome + "\n" + detail;
     const std::string advice =
         ok || stage_ != OperationResult::Stage::StartUp ? std::string() : host_.NoBoardAdvice();
-    host_.ShowMessage(advice.empty() ? text : text + "\n" + advice, sequence.texts.caption);
+    host_.ShowMessage(advice.empty() ? text : text + "\n" + advice, texts.caption);
     host_.SetWindowEnabled(true);
   }
   SendPendingMoves();
@@ -294,7 +288,7 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
 }
 
 OperationResult ServoOperations::RunRead() {
-  static const Sequence kRead{kReadStartPause, kReadSteps, ReadTexts()};
+  static const Sequence kRead{kReadStartPause, kReadSteps, ReadTexts};
   return RunSequence(kRead, [this](OperationResult& result) {
     if (!board_.InitBoard() || !ReadServo(result.id, result.speedIndex)) return false;
     host_.ShowFound(result.id, result.speedIndex);
@@ -318,7 +312,7 @@ bool ServoOperations::FinishWrite(int newSpeedIndex) {
 }
 
 OperationResult ServoOperations::RunWrite(int newId, int newSpeedIndex) {
-  static const Sequence kWrite{kWriteStartPause, kWriteSteps, WriteTexts()};
+  static const Sequence kWrite{kWriteStartPause, kWriteSteps, WriteTexts};
   return RunSequence(kWrite, [&](OperationResult& result) {
     int foundId = -1;
     int foundSpeed = -1;

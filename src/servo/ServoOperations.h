@@ -66,8 +66,8 @@ struct OperationTexts {
   std::string succeeded;
   std::string failed;
 };
-const OperationTexts& ReadTexts();
-const OperationTexts& WriteTexts();
+OperationTexts ReadTexts(Language language);
+OperationTexts WriteTexts(Language language);
 
 // Receive timeouts the sequences set (ms): around the slow servo steps, and afterwards.
 inline constexpr int kSlowTimeout = 2100;
@@ -121,8 +121,9 @@ class ServoOperations {
   OperationResult RunSequence(const Sequence& sequence,
                               const std::function<bool(OperationResult&)>& body);
   enum class Try { Found, Missed, Abort };
-  // One announced step: the bar plus one with the label in the indicator's language, and the
-  // Japanese label appended to the monitor and kept as the step the operation stands at.
+  // One announced step: the bar plus one with the label in the indicator's language, the label
+  // in the host's language appended to the monitor, and the step kept as where the operation
+  // stands.
   void Report(const StepLabel& label);
   Try TryIdRead(int speedIndex, int& id);
   Try AskId(std::uint8_t fill, std::uint8_t& answer, bool checkFill);

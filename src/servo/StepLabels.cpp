@@ -7,13 +7,8 @@ namespace palvek {
 
 namespace {
 
-struct Labels {
-  const char* japanese;
-  const char* english;
-};
-
 // Indexed by StepKind.
-constexpr std::array<Labels, 14> kLabels = {{
+constexpr std::array<Wording, 14> kLabels = {{
     {"", ""},
     {"処理", "processing"},
     {"Tarnelの初期化", "initialise the Tarnel board"},
@@ -34,8 +29,7 @@ static_assert(kLabels.size() == static_cast<std::size_t>(StepKind::SendRomWrite)
 }  // namespace
 
 std::string StepLabel::Text(Language language) const {
-  const Labels& labels = kLabels[static_cast<std::size_t>(kind)];
-  return (language == Language::Japanese ? labels.japanese : labels.english) + detail;
+  return kLabels[static_cast<std::size_t>(kind)].In(language) + detail;
 }
 
 StepLabel operator+(const StepLabel& label, std::string_view detail) {

@@ -313,14 +313,14 @@ void TMAIN::RunOperation(const std::function<OperationResult()>& run, const Oper
 }
 
 void TMAIN::READ_BTNClick(QObject* /*sender*/) {
-  RunOperation([this] { return operations_->RunRead(); }, ReadTexts());
+  RunOperation([this] { return operations_->RunRead(); }, ReadTexts(TextLanguage()));
 }
 
 void TMAIN::WRITE_BTNClick(QObject* /*sender*/) {
   const int newId = ID_CMB->currentIndex();
   const int newSpeedIndex = RAT_CMB->currentIndex();
   RunOperation([this, newId, newSpeedIndex] { return operations_->RunWrite(newId, newSpeedIndex); },
-               WriteTexts());
+               WriteTexts(TextLanguage()));
 }
 
 void TMAIN::ShowPosition() {
@@ -474,7 +474,7 @@ bool TMAIN::ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) {
   const bool confirmed =
       messages_.AskOkCancel(kWriteQuestion + "\n" + ServoStateText(foundId, foundSpeed) + " → " +
                                 ServoStateText(newId, newSpeed),
-                            WriteTexts().caption);
+                            WriteTexts(TextLanguage()).caption);
   if (indicatorShown && confirmed) indicator_->show();
   return confirmed;
 }

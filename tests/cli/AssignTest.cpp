@@ -533,7 +533,7 @@ TEST(AssignArgsTest, TakesItsRangeAndRefusesWhatDoesNotFit) {
 
 // The executable: q on standard input ends the run, Ctrl-C during a write waits for it.
 const std::vector<std::pair<std::string, std::string>> kEnglish = {
-    {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "C.UTF-8"}};
+    {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "C.UTF-8"}, {"PALVEK_LANG", ""}};
 
 // q is already there when the first servo is found: the run stops before it writes anything.
 TEST(AssignExecutableTest, QOnStandardInputEndsTheRunWithItsSummary) {

@@ -57,6 +57,9 @@ TEST(CliArgsTest, RejectsEveryMalformedLineNamingTheCulprit) {
       {"read --port /dev/x --probe", Kind::NotForCommand, "--probe"},
       {"doctor --monitor", Kind::NotForCommand, "--monitor"},
       {"forget --probe", Kind::NotForCommand, "--probe"},
+      {"read --port /dev/x --lang fr", Kind::BadLanguage, "fr"},
+      {"ports --lang", Kind::MissingValue, "--lang"},
+      {"ports --lang ja --lang=en", Kind::Repeated, "--lang"},
   };
   for (const auto& c : cases) {
     const ParsedArgs parsed = ParseArgs(Split(c.line));
@@ -118,6 +121,27 @@ TEST(CliArgsTest, PositionIsLimitedToTheServoRange) {
 TEST(CliArgsTest, JsonIsNotedEvenOnAUsageError) {
   EXPECT_TRUE(ParseArgs(Split("read --json --bogus")).jsonRequested);
   EXPECT_FALSE(ParseArgs(Split("read --bogus")).jsonRequested);
+}
+
+// --lang is taken by every command and noted even past an error, which it words.
+TEST(CliArgsTest, LanguageIsNotedWhereverItStands) {
+  const struct {
+    const char* line;
+    std::optional<Language> language;
+    bool good;
+  } cases[] = {
+      {"doctor --lang ja", Language::Japanese, true},
+      {"--lang=en read --port /dev/x", Language::English, true},
+      {"move --port /dev/x --lang ja 7500", Language::Japanese, true},
+      {"reed --lang ja", Language::Japanese, false},
+      {"read --port /dev/x --lang xx", std::nullopt, false},
+      {"read --port /dev/x -- --lang ja", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    const ParsedArgs parsed = ParseArgs(Split(c.line));
+    EXPECT_EQ(parsed.language, c.language) << c.line;
+    EXPECT_EQ(parsed.options.has_value(), c.good) << c.line;
+  }
 }
 
 }  // namespace

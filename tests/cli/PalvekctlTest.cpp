@@ -24,7 +24,7 @@ using sim::SimOptions;
 
 // English unless a test asks otherwise, whatever the machine's locale.
 const std::vector<std::pair<std::string, std::string>> kEnglish = {
-    {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "C.UTF-8"}};
+    {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "C.UTF-8"}, {"PALVEK_LANG", ""}};
 
 ProcessResult Ctl(std::vector<std::string> args, ProcessOptions options = {}) {
   args.insert(args.begin(), PALVEKCTL_PATH);
@@ -574,6 +574,16 @@ TEST(PalvekctlTest, MessagesFollowTheLocale) {
   // The last step is named in the message's language.
   EXPECT_TRUE(Contains(ja.err, "(最後の手順: Vossa0にID読取コマンドを送信)")) << ja.err;
   EXPECT_TRUE(Contains(en.err, "(last step: send the ID read command to Vossa0)")) << en.err;
+
+  // PALVEK_LANG decides over the locale, --lang over both; a usage error speaks it too.
+  ProcessOptions chosen;
+  chosen.env = {{"LANG", "ja_JP.UTF-8"}, {"PALVEK_LANG", "en"}};
+  EXPECT_TRUE(Contains(Ctl({"read", "--port", sim.SlavePath()}, chosen).err, "no servo answered"));
+  EXPECT_TRUE(Contains(Ctl({"read", "--lang", "ja", "--port", sim.SlavePath()}, chosen).err,
+                       "サーボが応答しません"));
+  const ProcessResult usage = Ctl({"reed", "--lang=ja"}, chosen);
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err.rfind("palvekctl: 不明なコマンド 'reed'", 0), 0u) << usage.err;
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// The words a read or a write ends with, in Japanese and in English: the monitor's outcome line,
+// the message box's caption and what the box says under the outcome. One table, like the step
+// labels.
+#pragma once
+
+#include <string>
+
+#include "servo/Language.h"
+
+namespace palvek {
+
+enum class OperationText {
+  ReadCaption,
+  ReadOk,
+  ReadFailed,
+  WriteCaption,
+  WriteOk,
+  WriteFailed,
+  WriteCancelled,
+  WriteNotNeeded,
+  NothingWritten,
+  NoRomImage,     // the two fetches of the ROM image disagreed
+  FillNotStored,  // the reply area's fill did not read back
+};
+
+std::string Text(OperationText text, Language language);
+
+// A write that found the servo with the ID and speed given: state as ServoStateText words it.
+std::string AlreadySetText(const std::string& state, Language language);
+
+}  // namespace palvek

@@ -1,0 +1,11 @@
+#include <cstdlib>
+
+#include "servo/Language.h"
+
+namespace palvek {
+
+Language UserLanguage() {
+  return LanguageFromLocale([](const char* name) -> const char* { return std::getenv(name); });
+}
+
+}  // namespace palvek
