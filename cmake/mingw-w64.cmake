@@ -17,7 +17,8 @@ set(CMAKE_RC_COMPILER ${PALVEK_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${PALVEK_MINGW_TRIPLE})
 # Qt's libraries are built for Windows; its tools (moc, uic, rcc) run here and come from
-# Debian's qt6-base-dev-tools, which has the same version.
+# Debian's qt6-base-dev-tools, which has the same version, and so do lupdate and lrelease
+# (qt6-tools-dev, qt6-l10n-tools), which make the translation palvek.exe embeds.
 if(PALVEK_QT_PREFIX)
   list(APPEND CMAKE_FIND_ROOT_PATH ${PALVEK_QT_PREFIX})
   list(APPEND CMAKE_PREFIX_PATH ${PALVEK_QT_PREFIX})

@@ -1,22 +1,27 @@
 #include "servo/SpeedTable.h"
 #include "sim/SimHost.h"
 #include "ui/DemoBoard.h"
+#include "ui/UiLanguage.h"
 
 namespace palvek {
 
 namespace {
 
-const std::string kName = "模擬ボード (デモ)";
+const char* const kName = QT_TRANSLATE_NOOP("Palvek", "模擬ボード (デモ)");
 
 class SimulatedDemoBoard final : public DemoBoard {
  public:
   explicit SimulatedDemoBoard(const sim::SimOptions& options) : host_(options) {}
-  // Listed under kName, in the list's language: "simulated board (demo)".
-  SerialPort Port() const override { return {host_.SlavePath(), kName}; }
+  // Listed under kName, in the windows' language.
+  SerialPort Port() const override { return {host_.SlavePath(), TrText(kName)}; }
   std::string ReadyMessage() const override {
     const sim::ServoState servo = host_.Servo();
-    return kName + " の準備ができました\n模擬サーボ: " +
-           (servo.present ? ServoStateText(servo.id, servo.speedIndex) : std::string("なし"));
+    const QString state = servo.present
+                              ? QString::fromStdString(ServoStateText(servo.id, servo.speedIndex))
+                              : Tr(QT_TRANSLATE_NOOP("Palvek", "なし"));
+    return Tr(QT_TRANSLATE_NOOP("Palvek", "%1 の準備ができました\n模擬サーボ: %2"))
+        .arg(Tr(kName), state)
+        .toStdString();
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "servo/OperationTexts.h"
 #include "servo/StepLabels.h"
 #include "ui/Fonts.h"
 #include "ui/MessageService.h"
@@ -53,7 +54,9 @@ int CheckFonts(std::FILE* out) {
     texts += button->toolTip();
   const bool mainOk = CheckFace(out, "main window", main.font(), texts);
 
-  QString lines = QStringLiteral("読取成功読取失敗書込成功書込失敗書込中止書込不要");
+  QString lines;
+  for (int text = 0; text <= static_cast<int>(OperationText::FillNotStored); ++text)
+    lines += QString::fromStdString(Text(static_cast<OperationText>(text), Language::Japanese));
   for (int kind = 0; kind <= static_cast<int>(StepKind::SendRomWrite); ++kind) {
     const StepLabel label{static_cast<StepKind>(kind), ""};
     lines += QString::fromStdString(label.Text(Language::Japanese));

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ui/Fonts.h"
+#include "ui/UiLanguage.h"
 
 namespace palvek {
 
@@ -14,12 +15,12 @@ TIND::TIND(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("IND"));
-  setWindowTitle(QStringLiteral("通信中"));
+  setWindowTitle(Tr(QT_TRANSLATE_NOOP("Palvek", "通信中")));
   setFont(UiFont());
   setAttribute(Qt::WA_QuitOnClose, false);
   setFixedSize(268, 71);
 
-  MSG_LB = new QLabel(QStringLiteral("処理中"), this);
+  MSG_LB = new QLabel(Tr(QT_TRANSLATE_NOOP("Palvek", "処理中")), this);
   MSG_LB->setObjectName(QStringLiteral("MSG_LB"));
   MSG_LB->move(16, 16);
   MSG_LB->adjustSize();
@@ -76,6 +77,10 @@ void TIND::SetProgress(int position, const std::string& message) {
 
 void TIND::HideProgress() {
   hide();
+}
+
+Language TIND::LabelLanguage() const {
+  return UiLanguage();
 }
 
 std::string TIND::Message() const {

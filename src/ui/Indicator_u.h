@@ -23,6 +23,8 @@ class TIND : public QWidget, public ProgressSink {
   void SetProgress(int position, const std::string& message) override;
   void HideProgress() override;
   std::string Message() const override;
+  // The step labels it is given come in the windows' language.
+  Language LabelLanguage() const override;
 
  protected:
   // A close request leaves the indicator as it is.

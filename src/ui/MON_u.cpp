@@ -6,6 +6,7 @@
 #include "ui/BesideWindow.h"
 #include "ui/Fonts.h"
 #include "ui/ScreenCentre.h"
+#include "ui/UiLanguage.h"
 
 namespace palvek {
 
@@ -17,7 +18,7 @@ constexpr int kClientHeight = 429;
 
 TMON::TMON(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("MON"));
-  setWindowTitle(QStringLiteral("MON"));
+  setWindowTitle(Tr(QT_TRANSLATE_NOOP("Palvek", "MON")));
   setFont(UiFont());
   // Only the main window's closing ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);

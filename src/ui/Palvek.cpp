@@ -16,6 +16,7 @@
 #include "ui/ProgramArgs.h"
 #include "ui/ProgramStart.h"
 #include "ui/ProgramWindows.h"
+#include "ui/UiLanguage.h"
 
 #ifndef PALVEK_VERSION
 #define PALVEK_VERSION "unknown"
@@ -40,6 +41,7 @@ int main(int argc, char* argv[]) {
 
   const std::unique_ptr<QApplication> app = MakeApplication(argc, argv);
   if (args.checkFonts) return CheckFonts(stdout);
+  UseLanguage(ChooseLanguage(args.language));
 
   QtMessageService messages;
   std::unique_ptr<DemoBoard> demo;  // outlives MAIN: the port closes before the line goes

@@ -21,6 +21,7 @@
 #include "ui/MON_u.h"
 #include "ui/ScreenCentre.h"
 #include "ui/SpeedButtonIcons.h"
+#include "ui/UiLanguage.h"
 
 namespace palvek {
 
@@ -34,18 +35,22 @@ constexpr int kItemHeight = 12;
 constexpr int kListMargin = 24;  // frame and scroll bar beside the longest item
 
 const std::string kPortCaption = "COM";
-const std::string kPortClosed = "シリアルポートを閉じました";
-const std::string kPortUnusable = "選択のポートは使用できません";
-const std::string kPortReady = " 設定完了";
-const std::string kPortDenied =
-    "このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。";
-const std::string kNotPermittedMark = " (権限なし)";
-const std::string kNoPermittedPort = "開けるポートがありません (権限なし)";
-const std::string kPortsDenied =
-    "このユーザーにはシリアルポートを開く権限がありません。dialout "
-    "グループに参加して、ログインし直してください。";
-const std::string kLinkBusy = "別の通信が実行中です";
-const std::string kWriteQuestion = "サーボのIDと通信速度を書き換えます。よろしいですか？";
+const char* const kPortClosed = QT_TRANSLATE_NOOP("Palvek", "シリアルポートを閉じました");
+const char* const kPortUnusable = QT_TRANSLATE_NOOP("Palvek", "選択のポートは使用できません");
+const char* const kPortReady = QT_TRANSLATE_NOOP("Palvek", "%1 設定完了");
+const char* const kPortDenied = QT_TRANSLATE_NOOP(
+    "Palvek",
+    "このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。");
+const char* const kNotPermittedMark = QT_TRANSLATE_NOOP("Palvek", " (権限なし)");
+const char* const kNoPermittedPort =
+    QT_TRANSLATE_NOOP("Palvek", "開けるポートがありません (権限なし)");
+const char* const kPortsDenied =
+    QT_TRANSLATE_NOOP("Palvek",
+                      "このユーザーにはシリアルポートを開く権限がありません。dialout "
+                      "グループに参加して、ログインし直してください。");
+const char* const kLinkBusy = QT_TRANSLATE_NOOP("Palvek", "別の通信が実行中です");
+const char* const kWriteQuestion =
+    QT_TRANSLATE_NOOP("Palvek", "サーボのIDと通信速度を書き換えます。よろしいですか？");
 // Ends the message of a port that will not open or a board that does not answer.
 std::string DoctorLine(const std::string& port) {
   return "palvekctl doctor --port " + port;
@@ -60,9 +65,12 @@ QString Utf8(const std::string& text) {
 std::string HoldersLine(const OpenError& why) {
   std::string line;
   for (const std::string& holder : why.holders)
-    line += (line.empty() ? "\n使用中のプログラム: " : ", ") + holder;
+    line += (line.empty() ? TrText(QT_TRANSLATE_NOOP("Palvek", "\n使用中のプログラム: ")) : ", ") +
+            holder;
   for (const StaleLock& lock : why.staleLocks)
-    line += "\n古いロックファイル: " + lock.path + " (" + lock.owner + " はポートを開いていません)";
+    line += Tr(QT_TRANSLATE_NOOP("Palvek", "\n古いロックファイル: %1 (%2 はポートを開いていません)"))
+                .arg(Utf8(lock.path), Utf8(lock.owner))
+                .toStdString();
   return line;
 }
 
@@ -144,11 +152,13 @@ TMAIN::TMAIN(MessageService& messages, PortSource ports, DeviceOpener opener,
   portDenied = PortPermissionDenied;
   portsDenied = SerialPortsDenied;
   setObjectName(QStringLiteral("MAIN"));
-  setWindowTitle(QStringLiteral("TarnelでサーボID書き換え Ver.1.1.0"));
+  setWindowTitle(Tr(QT_TRANSLATE_NOOP("Palvek", "TarnelでサーボID書き換え Ver.1.1.0")));
   setFont(UiFont());
   setFixedSize(kClientWidth, kClientHeight);
 
   ConfigureBoardLine(CommX1);
+  // The port's own errors reach the user's boxes too.
+  CommX1.SetLanguage(UiLanguage() == Language::Japanese ? clJapanese : clEnglish);
 
   CreateControls();
   FormCreate(this);
@@ -157,25 +167,31 @@ TMAIN::TMAIN(MessageService& messages, PortSource ports, DeviceOpener opener,
 TMAIN::~TMAIN() = default;
 
 void TMAIN::CreateControls() {
-  Label39 = Label(this, "Label39", QStringLiteral("COMM"), 27, 20, 34, 12);
-  Label67 = Label(this, "Label67", QStringLiteral("サーボID"), 27, 48, 46, 12);
-  Label68 = Label(this, "Label68", QStringLiteral("通信速度"), 27, 76, 48, 12);
+  Label39 = Label(this, "Label39", Tr(QT_TRANSLATE_NOOP("Palvek", "COMM")), 27, 20, 34, 12);
+  Label67 = Label(this, "Label67", Tr(QT_TRANSLATE_NOOP("Palvek", "サーボID")), 27, 48, 46, 12);
+  Label68 = Label(this, "Label68", Tr(QT_TRANSLATE_NOOP("Palvek", "通信速度")), 27, 76, 48, 12);
 
-  WRITE_BTN = SpeedButton(this, "WRITE_BTN", 24, QStringLiteral("書込"), SpeedIcon::Write);
-  READ_BTN = SpeedButton(this, "READ_BTN", 57, QStringLiteral("読取"), SpeedIcon::Read);
-  EXIT_BTN = SpeedButton(this, "EXIT_BTN", 90, QStringLiteral("終了"), SpeedIcon::Exit);
-  MON_BTN = SpeedButton(this, "MON_BTN", 123, QStringLiteral("モニタ"), SpeedIcon::Monitor);
+  WRITE_BTN =
+      SpeedButton(this, "WRITE_BTN", 24, Tr(QT_TRANSLATE_NOOP("Palvek", "書込")), SpeedIcon::Write);
+  READ_BTN =
+      SpeedButton(this, "READ_BTN", 57, Tr(QT_TRANSLATE_NOOP("Palvek", "読取")), SpeedIcon::Read);
+  EXIT_BTN =
+      SpeedButton(this, "EXIT_BTN", 90, Tr(QT_TRANSLATE_NOOP("Palvek", "終了")), SpeedIcon::Exit);
+  MON_BTN = SpeedButton(this, "MON_BTN", 123, Tr(QT_TRANSLATE_NOOP("Palvek", "モニタ")),
+                        SpeedIcon::Monitor);
 
-  Label3 = Label(this, "Label3", QStringLiteral("※注意"), 19, 198, 42, 13);
+  Label3 = Label(this, "Label3", Tr(QT_TRANSLATE_NOOP("Palvek", "※注意")), 19, 198, 42, 13);
   QFont caution = UiFont(13);
   caution.setBold(true);
   Label3->setFont(caution);
   QPalette red = Label3->palette();
   red.setColor(QPalette::WindowText, Qt::red);
   Label3->setPalette(red);
-  Label1 = Label(this, "Label1", QStringLiteral("・TarnelのSIO1～SIO4を使用してください"), 35, 214,
+  Label1 = Label(this, "Label1",
+                 Tr(QT_TRANSLATE_NOOP("Palvek", "・TarnelのSIO1～SIO4を使用してください")), 35, 214,
                  200, 12);
-  Label2 = Label(this, "Label2", QStringLiteral("・サーボとTarnelを１対１で接続してください "), 35,
+  Label2 = Label(this, "Label2",
+                 Tr(QT_TRANSLATE_NOOP("Palvek", "・サーボとTarnelを１対１で接続してください ")), 35,
                  226, 215, 12);
 
   COM_NUM = new PortComboBox(this);
@@ -206,7 +222,7 @@ void TMAIN::CreateControls() {
   sbarPosition->setValue(servo::kCentrePosition);
   sbarPosition->setFocusPolicy(Qt::StrongFocus);
   // Its hint is never shown as a tool tip; it serves assistive technology only.
-  sbarPosition->setAccessibleDescription(QStringLiteral("ポジション移動"));
+  sbarPosition->setAccessibleDescription(Tr(QT_TRANSLATE_NOOP("Palvek", "ポジション移動")));
 
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -303,7 +319,7 @@ void TMAIN::RunOperation(const std::function<OperationResult()>& run, const Oper
     if (remembered_) remembered_->Keep(*operations_, result);
     // A refused start (another transaction holds the link) has shown nothing of its own.
     if (result.status == OperationResult::Status::Refused) {
-      ShowMessage(texts.failed + "\n" + kLinkBusy, texts.caption);
+      ShowMessage(texts.failed + "\n" + TrText(kLinkBusy), texts.caption);
     }
   } catch (const std::exception& e) {
     setEnabled(true);
@@ -377,8 +393,8 @@ void TMAIN::ListComPorts() {
     std::string text = item.name;
     const std::optional<PortTarget> target = i > 0 ? PortTargetForItem(item.name) : std::nullopt;
     if (target && !item.pinned && portDenied && portDenied(PortDevicePath(*target))) {
-      text += kNotPermittedMark;
-      tip += (tip.empty() ? "" : "\n") + kPortDenied;
+      text += TrText(kNotPermittedMark);
+      tip += (tip.empty() ? "" : "\n") + TrText(kPortDenied);
     }
     COM_NUM->addItem(Utf8(text), Utf8(item.name));
     if (!tip.empty()) COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(tip), Qt::ToolTipRole);
@@ -386,9 +402,9 @@ void TMAIN::ListComPorts() {
   // An empty list is most often a missing group membership, not missing ports: a line that
   // cannot be chosen says so.
   if (system->empty() && portsDenied && portsDenied(*system)) {
-    COM_NUM->addItem(Utf8(kNoPermittedPort), QString());
+    COM_NUM->addItem(Tr(kNoPermittedPort), QString());
     const int hint = COM_NUM->count() - 1;
-    COM_NUM->setItemData(hint, Utf8(kPortsDenied), Qt::ToolTipRole);
+    COM_NUM->setItemData(hint, Tr(kPortsDenied), Qt::ToolTipRole);
     if (auto* model = qobject_cast<QStandardItemModel*>(COM_NUM->model())) {
       model->item(hint)->setFlags(Qt::NoItemFlags);
     }
@@ -423,7 +439,7 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
   remembered_.reset();
   openedPort_.clear();
   if (COM_NUM->currentIndex() == 0) {
-    ShowMessage(kPortClosed, kPortCaption);
+    ShowMessage(TrText(kPortClosed), kPortCaption);
     return;
   }
   const std::optional<PortTarget> target =
@@ -447,7 +463,8 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
     CommX1.Close();
     if (COM_NUM->count() > 0) COM_NUM->setCurrentIndex(0);
     const bool denied = why.kind == OpenErrorKind::Denied;
-    ShowMessage((denied ? kPortUnusable + "\n" + kPortDenied : kPortUnusable) + HoldersLine(why) +
+    const std::string unusable = TrText(kPortUnusable);
+    ShowMessage((denied ? unusable + "\n" + TrText(kPortDenied) : unusable) + HoldersLine(why) +
                     (target ? "\n" + DoctorLine(target->displayName) : ""),
                 kPortCaption);
     return;
@@ -455,7 +472,9 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
   openedPort_ = target->displayName;
   remembered_.emplace(RememberedAdapter::ForPort(*target));
   if (operations_) remembered_->Recall(*operations_);
-  ShowMessage(readyMessage_.empty() ? openedPort_ + kPortReady : readyMessage_, kPortCaption);
+  ShowMessage(
+      readyMessage_.empty() ? Tr(kPortReady).arg(Utf8(openedPort_)).toStdString() : readyMessage_,
+      kPortCaption);
 }
 
 void TMAIN::SetWindowEnabled(bool enabled) {
@@ -472,11 +491,15 @@ bool TMAIN::ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) {
   const bool indicatorShown = indicator_ && indicator_->isVisible();
   if (indicatorShown) indicator_->hide();
   const bool confirmed =
-      messages_.AskOkCancel(kWriteQuestion + "\n" + ServoStateText(foundId, foundSpeed) + " → " +
-                                ServoStateText(newId, newSpeed),
+      messages_.AskOkCancel(TrText(kWriteQuestion) + "\n" + ServoStateText(foundId, foundSpeed) +
+                                " → " + ServoStateText(newId, newSpeed),
                             WriteTexts(TextLanguage()).caption);
   if (indicatorShown && confirmed) indicator_->show();
   return confirmed;
+}
+
+Language TMAIN::TextLanguage() const {
+  return UiLanguage();
 }
 
 std::string TMAIN::NoBoardAdvice() const {

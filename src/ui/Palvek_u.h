@@ -114,6 +114,7 @@ class TMAIN : public QWidget, public OperationHost {
   bool ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
   std::string NoBoardAdvice() const override;
+  Language TextLanguage() const override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

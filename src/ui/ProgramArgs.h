@@ -2,8 +2,11 @@
 // exit. Options of one dash (Qt's own, and -M) are left to Qt and ignored here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "servo/Language.h"
 
 namespace palvek {
 
@@ -12,7 +15,8 @@ struct ProgramArgs {
   bool version = false;
   bool checkFonts = false;  // --check-fonts: whether the faces found draw the Japanese texts
   bool demo = false;
-  std::string port;   // --port PATH: the device opened at start ("" for none)
+  std::string port;                  // --port PATH: the device opened at start ("" for none)
+  std::optional<Language> language;  // --lang ja|en, when given
   std::string error;  // what is wrong with the command line, in English; "" when nothing
 };
 

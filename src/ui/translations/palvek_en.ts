@@ -1,0 +1,129 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>Palvek</name>
+    <message>
+        <source>模擬ボード (デモ)</source>
+        <translation>Simulated board (demo)</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>%1 の準備ができました
+模擬サーボ: %2</source>
+        <translation>%1 is ready
+Simulated servo: %2</translation>
+    </message>
+    <message>
+        <source>通信中</source>
+        <translation>Communicating</translation>
+    </message>
+    <message>
+        <source>処理中</source>
+        <translation>Processing</translation>
+    </message>
+    <message>
+        <source>MON</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>シリアルポートを閉じました</source>
+        <translation>The serial port is closed</translation>
+    </message>
+    <message>
+        <source>選択のポートは使用できません</source>
+        <translation>The selected port cannot be used</translation>
+    </message>
+    <message>
+        <source>%1 設定完了</source>
+        <translation>%1 is ready</translation>
+    </message>
+    <message>
+        <source>このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。</source>
+        <translation>You may not open this port. Join the dialout group and log in again.</translation>
+    </message>
+    <message>
+        <source> (権限なし)</source>
+        <translation> (not permitted)</translation>
+    </message>
+    <message>
+        <source>開けるポートがありません (権限なし)</source>
+        <translation>No port you may open (not permitted)</translation>
+    </message>
+    <message>
+        <source>このユーザーにはシリアルポートを開く権限がありません。dialout グループに参加して、ログインし直してください。</source>
+        <translation>This user may not open serial ports. Join the dialout group and log in again.</translation>
+    </message>
+    <message>
+        <source>別の通信が実行中です</source>
+        <translation>Another transfer is under way</translation>
+    </message>
+    <message>
+        <source>サーボのIDと通信速度を書き換えます。よろしいですか？</source>
+        <translation>The servo&apos;s ID and speed will be rewritten. Go ahead?</translation>
+    </message>
+    <message>
+        <source>
+使用中のプログラム: </source>
+        <translation>
+Programs using it: </translation>
+    </message>
+    <message>
+        <source>
+古いロックファイル: %1 (%2 はポートを開いていません)</source>
+        <translation>
+Stale lock file: %1 (%2 does not have the port open)</translation>
+    </message>
+    <message>
+        <source>TarnelでサーボID書き換え Ver.1.1.0</source>
+        <translation>Servo ID setup with Tarnel Ver.1.1.0</translation>
+    </message>
+    <message>
+        <source>COMM</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>サーボID</source>
+        <translation>Servo ID</translation>
+    </message>
+    <message>
+        <source>通信速度</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>書込</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>読取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>モニタ</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>※注意</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>・TarnelのSIO1～SIO4を使用してください</source>
+        <translation>• Use ports SIO1 to SIO4 of the Tarnel</translation>
+    </message>
+    <message>
+        <source>・サーボとTarnelを１対１で接続してください </source>
+        <translation>• Connect only one servo to the Tarnel</translation>
+    </message>
+    <message>
+        <source>ポジション移動</source>
+        <translation>Move position</translation>
+    </message>
+</context>
+</TS>
