@@ -55,7 +55,7 @@ TEST_F(Operations, ReadSelectsTheFoundServoAndLeavesTheMonitorInOrder) {
   w->main->RAT_CMB->setCurrentIndex(0);
   QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
 
-  EXPECT_EQ(w->messages.texts, std::vector<std::string>{"読取成功|読取"});
+  EXPECT_EQ(w->messages.texts, std::vector<std::string>{L("読取成功|読取")});
   EXPECT_FALSE(seen_->mainEnabled);
   EXPECT_FALSE(seen_->indicatorVisible);
   EXPECT_TRUE(w->main->isEnabled());
@@ -65,15 +65,15 @@ TEST_F(Operations, ReadSelectsTheFoundServoAndLeavesTheMonitorInOrder) {
 
   const std::vector<std::string> lines = w->MonitorLines();
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines.front(), "Tarnelの初期化");
+  EXPECT_EQ(lines.front(), L("Tarnelの初期化"));
   EXPECT_EQ(lines[1][0], '>');  // the board's start-up frames follow the first step
-  EXPECT_EQ(lines.back(), "読取成功");
+  EXPECT_EQ(lines.back(), L("読取成功"));
   std::vector<std::string> steps;
   for (const std::string& line : lines) {
-    if (line.rfind("Vossaの通信速度を変更", 0) == 0) steps.push_back(line);
+    if (line.rfind(L("Vossaの通信速度を変更 "), 0) == 0) steps.push_back(line);
   }
-  EXPECT_EQ(steps, (std::vector<std::string>{"Vossaの通信速度を変更 115.2k",
-                                             "Vossaの通信速度を変更 625k"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{L("Vossaの通信速度を変更 115.2k"),
+                                             L("Vossaの通信速度を変更 625k")}));
 }
 
 // A later start of the program, or the port opened again, begins with the speed found last time.
@@ -85,7 +85,7 @@ TEST_F(Operations, ALaterWindowStartsAtTheSpeedFoundBefore) {
     QTest::mouseClick(windows.main->READ_BTN, Qt::LeftButton);
     std::vector<std::string> steps;
     for (const std::string& line : windows.MonitorLines())
-      if (line.rfind("Vossaの通信速度を変更", 0) == 0) steps.push_back(line);
+      if (line.rfind(L("Vossaの通信速度を変更 "), 0) == 0) steps.push_back(line);
     return steps;
   };
   w.reset();
@@ -96,7 +96,7 @@ TEST_F(Operations, ALaterWindowStartsAtTheSpeedFoundBefore) {
   const std::vector<std::string> steps = readSteps(later);
   qputenv("PALVEK_STATE_DIR", "");
   std::filesystem::remove_all(state);
-  EXPECT_EQ(steps, (std::vector<std::string>{"Vossaの通信速度を変更 625k"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{L("Vossaの通信速度を変更 625k")}));
   EXPECT_EQ(later.main->ID_CMB->currentIndex(), 5);
 }
 
@@ -109,24 +109,23 @@ TEST_F(Operations, ReadWithoutServoOrBoardFailsAndKeepsTheLists) {
   EXPECT_EQ(
       w->messages.texts,
       std::vector<std::string>{
-          "読取失敗\nボードは応答しましたが、どのバス速度でもサーボが応答しません。サーボの電源、"
-          "ボードのサーボポート (SIO1〜SIO4) への接続、サーボが1台だけ接続されていることを確認"
-          "してください。|読取"});
+          L("読取失敗\nボードは応答しましたが、どのバス速度でもサーボが応答しません。サーボの電源、"
+            "ボードのサーボポート (SIO1〜SIO4) への接続、サーボが1台だけ接続されていることを確認"
+            "してください。|読取")});
   EXPECT_EQ(w->main->ID_CMB->currentIndex(), 7);
   EXPECT_TRUE(w->main->isEnabled());
   EXPECT_FALSE(w->indicator->isVisible());
-  EXPECT_EQ(w->MonitorLines().back(), "読取失敗");
+  EXPECT_EQ(w->MonitorLines().back(), L("読取失敗"));
 
   // No board at all: the message ends with the command that looks into the port.
   w->messages.texts.clear();
   sim.SetFault(sim::Fault::Silent);
   QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
-  EXPECT_EQ(
-      w->messages.texts,
-      std::vector<std::string>{
-          "読取失敗\nどの通信速度でもボードが応答しません。ボードの電源、ケーブル、ポートを確認して"
-          "ください。\npalvekctl doctor --port " +
-          sim.SlavePath() + "|読取"});
+  EXPECT_EQ(w->messages.texts,
+            std::vector<std::string>{L("読取失敗\nどの通信速度でもボードが応答しません。ボードの電"
+                                       "源、ケーブル、ポートを確認して"
+                                       "ください。\npalvekctl doctor --port ") +
+                                     sim.SlavePath() + L("|読取")});
 }
 
 TEST_F(Operations, AFailureSaysWhyUnderItsFirstLine) {
@@ -135,8 +134,8 @@ TEST_F(Operations, AFailureSaysWhyUnderItsFirstLine) {
   w->messages.texts.clear();
   QTest::mouseClick(w->main->WRITE_BTN, Qt::LeftButton);
   EXPECT_EQ(w->messages.texts,
-            std::vector<std::string>{"書込失敗\nシリアルポートが開いていません。COMM "
-                                     "の一覧でボードのポートを選んでください。|書込"});
+            std::vector<std::string>{L("書込失敗\nシリアルポートが開いていません。COMM "
+                                       "の一覧でボードのポートを選んでください。|書込")});
   EXPECT_TRUE(w->messages.questions.empty());
 }
 
@@ -147,16 +146,16 @@ TEST_F(Operations, WriteGivesTheServoTheSelectedIdAndSpeed) {
   QTest::mouseClick(w->main->WRITE_BTN, Qt::LeftButton);
 
   EXPECT_EQ(w->messages.questions,
-            std::vector<std::string>{"サーボのIDと通信速度を書き換えます。よろしいですか？\nID 5 "
-                                     "(625k) → ID 12 (1.25M)|書込"});
-  EXPECT_EQ(w->messages.texts, std::vector<std::string>{"書込成功|書込"});
+            std::vector<std::string>{L("サーボのIDと通信速度を書き換えます。よろしいですか？\nID 5 "
+                                       "(625k) → ID 12 (1.25M)|書込")});
+  EXPECT_EQ(w->messages.texts, std::vector<std::string>{L("書込成功|書込")});
   EXPECT_FALSE(seen_->mainEnabled);
   EXPECT_TRUE(w->main->isEnabled());
   EXPECT_FALSE(w->indicator->isVisible());
   EXPECT_EQ(sim.Servo().id, 12);
   EXPECT_EQ(sim.Servo().speedIndex, 2);
-  EXPECT_EQ(w->MonitorLines().front(), "Tarnelの初期化");
-  EXPECT_EQ(w->MonitorLines().back(), "書込成功");
+  EXPECT_EQ(w->MonitorLines().front(), L("Tarnelの初期化"));
+  EXPECT_EQ(w->MonitorLines().back(), L("書込成功"));
 }
 
 TEST_F(Operations, CancelledWriteAndAWriteOfWhatTheServoHasWriteNothing) {
@@ -169,9 +168,9 @@ TEST_F(Operations, CancelledWriteAndAWriteOfWhatTheServoHasWriteNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"cancelled", 0, 0, false, 1, "書込中止\nサーボには何も書き込んでいません|書込"},
+      {"cancelled", 0, 0, false, 1, L("書込中止\nサーボには何も書き込んでいません|書込")},
       {"already set", 5, 1, true, 0,
-       "書込不要\nサーボはすでに ID 5 (625k) です。何も書き込んでいません|書込"},
+       L("書込不要\nサーボはすでに ID 5 (625k) です。何も書き込んでいません|書込")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +186,7 @@ TEST_F(Operations, CancelledWriteAndAWriteOfWhatTheServoHasWriteNothing) {
     EXPECT_EQ(sim.Servo().id, 5);
     EXPECT_EQ(sim.Servo().speedIndex, 1);
     const std::vector<std::string> lines = w->MonitorLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ID書込コマンドを配置"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), L("ID書込コマンドを配置")), 0);
     EXPECT_TRUE(w->main->isEnabled());
     EXPECT_FALSE(w->indicator->isVisible());
   }
@@ -206,7 +205,7 @@ TEST_F(Operations, IndicatorStaysUpWhenClosedDuringARead) {
   QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
   EXPECT_TRUE(checked);
   EXPECT_TRUE(closeRefused);
-  EXPECT_EQ(w->messages.Last(), "読取成功|読取");
+  EXPECT_EQ(w->messages.Last(), L("読取成功|読取"));
 }
 
 // Position moves after a read, which started the board and found the servo (ID 5 stays selected).
@@ -215,7 +214,7 @@ class Moves : public Operations {
   void SetUp() override {
     Operations::SetUp();
     QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
-    ASSERT_EQ(w->messages.Last(), "読取成功|読取");
+    ASSERT_EQ(w->messages.Last(), L("読取成功|読取"));
     w->monitor->Clear();
   }
 };
@@ -226,8 +225,8 @@ TEST_F(Moves, AReadClickedDuringAMoveIsRefusedWithTheBusyText) {
   TMAIN& m = *w->main;
   QTimer::singleShot(0, m.READ_BTN, [&m] { m.READ_BTN->click(); });
   m.sbarPosition->setValue(8000);
-  EXPECT_EQ(w->messages.texts,
-            (std::vector<std::string>{"読取成功|読取", "読取失敗\n別の通信が実行中です|読取"}));
+  EXPECT_EQ(w->messages.texts, (std::vector<std::string>{
+                                   L("読取成功|読取"), L("読取失敗\n別の通信が実行中です|読取")}));
   EXPECT_EQ(sim.Servo().position, 8000);
   EXPECT_TRUE(m.isEnabled());
   EXPECT_FALSE(w->indicator->isVisible());

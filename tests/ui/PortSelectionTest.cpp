@@ -19,7 +19,7 @@ const std::string kUnusable = "選択のポートは使用できません|COM";
 
 TEST(PortList, StartShowsTheClosedMessageAndListsComPortsByNumber) {
   Windows w(FixedPorts({{"COM10", ""}, {"COM2", ""}, {"COM1", ""}}));
-  EXPECT_EQ(w.messages.texts, std::vector<std::string>{kClosed});
+  EXPECT_EQ(w.messages.texts, std::vector<std::string>{L(kClosed)});
   EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", "COM1", "COM2", "COM10"}));
   EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
   EXPECT_FALSE(w.main->CommX1.IsOpen());
@@ -27,7 +27,7 @@ TEST(PortList, StartShowsTheClosedMessageAndListsComPortsByNumber) {
 
 TEST(PortList, UnreadableSystemListLeavesItEmptyAndSaysThePortIsUnusable) {
   Windows w([] { return std::optional<std::vector<SerialPort>>(); });
-  EXPECT_EQ(w.messages.texts, std::vector<std::string>{kUnusable});
+  EXPECT_EQ(w.messages.texts, std::vector<std::string>{L(kUnusable)});
   EXPECT_EQ(w.main->COM_NUM->count(), 0);
 }
 
@@ -75,7 +75,7 @@ class PortSelection : public ::testing::Test {
 TEST_F(PortSelection, ComNameWithLeadingZeroOpensThatPortNumber) {
   Windows w(FixedPorts({{"COM03", ""}}), RedirectPath(DevicePathForPort(3), sim.SlavePath()));
   ChoosePort(*w.main, "COM03");
-  EXPECT_EQ(w.messages.Last(), "COM3 設定完了|COM");
+  EXPECT_EQ(w.messages.Last(), L("COM3 設定完了|COM"));
   EXPECT_TRUE(w.main->CommX1.IsOpen());
   EXPECT_EQ(w.main->CommX1.PortNo(), 3);
   EXPECT_EQ(w.main->CommX1.BitRate(), 1250000);
@@ -83,25 +83,25 @@ TEST_F(PortSelection, ComNameWithLeadingZeroOpensThatPortNumber) {
   // Dismissing the list closes and reopens the same port.
   DismissPortList(*w.main);
   EXPECT_EQ(w.messages.texts.size(), 3u);
-  EXPECT_EQ(w.messages.Last(), "COM3 設定完了|COM");
+  EXPECT_EQ(w.messages.Last(), L("COM3 設定完了|COM"));
   EXPECT_TRUE(w.main->CommX1.IsOpen());
 
   ChoosePort(*w.main, "OFF");
-  EXPECT_EQ(w.messages.Last(), kClosed);
+  EXPECT_EQ(w.messages.Last(), L(kClosed));
   EXPECT_FALSE(w.main->CommX1.IsOpen());
 }
 
 TEST_F(PortSelection, PathIsOpenedAndNamedAsListed) {
   Windows w(FixedPorts({{sim.SlavePath(), ""}}));
   ChoosePort(*w.main, QString::fromStdString(sim.SlavePath()));
-  EXPECT_EQ(w.messages.Last(), sim.SlavePath() + " 設定完了|COM");
+  EXPECT_EQ(w.messages.Last(), sim.SlavePath() + L(" 設定完了|COM"));
   EXPECT_TRUE(w.main->CommX1.IsOpen());
 }
 
 TEST_F(PortSelection, DemoPortIsPickedByItsLabelAndOpenedByItsPath) {
   Windows w(FixedPorts({}), {}, {{sim.SlavePath(), kDemoLabel.toStdString()}});
   ChoosePort(*w.main, kDemoLabel);
-  EXPECT_EQ(w.messages.Last(), sim.SlavePath() + " 設定完了|COM");
+  EXPECT_EQ(w.messages.Last(), sim.SlavePath() + L(" 設定完了|COM"));
   EXPECT_TRUE(w.main->CommX1.IsOpen());
   EXPECT_EQ(w.main->COM_NUM->currentText(), kDemoLabel);
 }
@@ -131,11 +131,11 @@ TEST_F(PortSelection, PortWithoutPermissionNamesTheGroupToJoin) {
       return true;
     };
     w.main->ListComPorts();
-    EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", c.item + QStringLiteral(" (権限なし)")}));
+    EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", c.item + L(QStringLiteral(" (権限なし)"))}));
     EXPECT_EQ(w.main->COM_NUM->itemData(1, Qt::ToolTipRole).toString().toStdString(),
-              "Maker A\n" + kDeniedText);
-    ChoosePort(*w.main, c.item + QStringLiteral(" (権限なし)"));
-    EXPECT_EQ(w.messages.Last(), "選択のポートは使用できません\n" + kDeniedText +
+              "Maker A\n" + L(kDeniedText));
+    ChoosePort(*w.main, c.item + L(QStringLiteral(" (権限なし)")));
+    EXPECT_EQ(w.messages.Last(), L("選択のポートは使用できません\n") + L(kDeniedText) +
                                      "\npalvekctl doctor --port " + c.item.toStdString() + "|COM")
         << c.device;
     EXPECT_EQ(asked.back(), c.device);
@@ -154,10 +154,10 @@ TEST(PortList, AnEmptyListOfDeniedPortsShowsTheGroupToJoin) {
       continue;
     }
     EXPECT_EQ(PortItems(*w.main),
-              (QStringList{"OFF", QStringLiteral("開けるポートがありません (権限なし)")}));
+              (QStringList{"OFF", L(QStringLiteral("開けるポートがありません (権限なし)"))}));
     EXPECT_EQ(w.main->COM_NUM->itemData(1, Qt::ToolTipRole).toString().toStdString(),
-              "このユーザーにはシリアルポートを開く権限がありません。dialout "
-              "グループに参加して、ログインし直してください。");
+              L("このユーザーにはシリアルポートを開く権限がありません。dialout "
+                "グループに参加して、ログインし直してください。"));
     const auto* model = qobject_cast<const QStandardItemModel*>(w.main->COM_NUM->model());
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->item(1)->isEnabled());
@@ -184,24 +184,24 @@ TEST_F(PortSelection, APortGivenAtStartIsOpenedAndListed) {
        {{"/dev/ttyS0", ""}},
        slave,
        QStringList{"OFF", QString::fromStdString(slave), "/dev/ttyS0"},
-       slave + " 設定完了|COM"},
+       slave + L(" 設定完了|COM")},
       {"another name of a listed port",
        {{slave, ""}},
        link,
        QStringList{"OFF", QString::fromStdString(slave)},
-       slave + " 設定完了|COM"},
+       slave + L(" 設定完了|COM")},
       {"a port that cannot be opened",
        {},
        "/dev/palvek-absent",
        QStringList{"OFF", "/dev/palvek-absent"},
-       "選択のポートは使用できません\npalvekctl doctor --port /dev/palvek-absent|COM"},
+       L("選択のポートは使用できません\npalvekctl doctor --port /dev/palvek-absent|COM")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Windows w(FixedPorts(c.system), {}, {}, {c.start, ""});
     EXPECT_EQ(w.messages.texts, std::vector<std::string>{c.message});
     EXPECT_EQ(PortItems(*w.main), c.items);
-    EXPECT_EQ(w.main->CommX1.IsOpen(), c.message.rfind(" 設定完了") != std::string::npos);
+    EXPECT_EQ(w.main->CommX1.IsOpen(), c.message.rfind(L(" 設定完了")) != std::string::npos);
     EXPECT_EQ(w.main->COM_NUM->currentIndex(), w.main->CommX1.IsOpen() ? 1 : 0);
     w.main->ListComPorts();  // the start port stays listed
     EXPECT_EQ(PortItems(*w.main), c.items);
@@ -211,17 +211,18 @@ TEST_F(PortSelection, APortGivenAtStartIsOpenedAndListed) {
 
 // --demo: the demo board's port is open at start, and the start message says what it holds.
 TEST(DemoMode, TheDemoPortIsOpenAtStartAndItsMessageNamesTheServo) {
+  App();  // the board names itself in the windows' language
   const std::unique_ptr<DemoBoard> demo = StartDemoBoard();
   const std::string ready = demo->ReadyMessage();
-  EXPECT_EQ(ready, "模擬ボード (デモ) の準備ができました\n模擬サーボ: ID 5 (625k)");
+  EXPECT_EQ(ready, L("模擬ボード (デモ) の準備ができました\n模擬サーボ: ID 5 (625k)"));
   ProgramSetup setup{FixedPorts({{"/dev/ttyS0", ""}})};
   UseDemoBoard(setup, *demo);
   Windows w(std::move(setup));
   EXPECT_EQ(w.messages.texts, std::vector<std::string>{ready + "|COM"});
   EXPECT_TRUE(w.main->CommX1.IsOpen());
-  EXPECT_EQ(w.main->COM_NUM->currentText(), kDemoLabel);
+  EXPECT_EQ(w.main->COM_NUM->currentText(), L(kDemoLabel));
   QTest::mouseClick(w.main->READ_BTN, Qt::LeftButton);
-  EXPECT_EQ(w.messages.Last(), "読取成功|読取");
+  EXPECT_EQ(w.messages.Last(), L("読取成功|読取"));
   EXPECT_EQ(w.main->ID_CMB->currentIndex(), 5);
 }
 
@@ -236,7 +237,7 @@ TEST_F(PortSelection, BusyOrUnopenablePortSelectsOff) {
       {QStringLiteral("/dev/palvek-absent"), "\npalvekctl doctor --port /dev/palvek-absent"}};
   for (const auto& [item, doctor] : items) {
     ChoosePort(*w.main, item);
-    EXPECT_EQ(w.messages.Last(), "選択のポートは使用できません" + doctor + "|COM")
+    EXPECT_EQ(w.messages.Last(), L("選択のポートは使用できません") + doctor + "|COM")
         << item.toStdString();
     EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0) << item.toStdString();
     EXPECT_FALSE(w.main->CommX1.IsOpen());
@@ -249,9 +250,9 @@ TEST_F(PortSelection, APortAnotherProgramHoldsIsRefusedNamingIt) {
   ASSERT_TRUE(cat.WaitUntilHolding(sim.SlavePath()));
   Windows w(FixedPorts({{sim.SlavePath(), ""}}));
   ChoosePort(*w.main, QString::fromStdString(sim.SlavePath()));
-  EXPECT_EQ(w.messages.Last(),
-            "選択のポートは使用できません\n使用中のプログラム: " + cat.Named("cat") +
-                "\npalvekctl doctor --port " + sim.SlavePath() + "|COM");
+  EXPECT_EQ(w.messages.Last(), L("選択のポートは使用できません\n使用中のプログラム: ") +
+                                   cat.Named("cat") + "\npalvekctl doctor --port " +
+                                   sim.SlavePath() + "|COM");
   EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
   EXPECT_FALSE(w.main->CommX1.IsOpen());
   EXPECT_TRUE(sim.Log().empty());

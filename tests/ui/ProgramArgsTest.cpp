@@ -37,6 +37,15 @@ TEST(ProgramArgs, TakesTheDemoThePortAndThePrintingOptions) {
       {{"--prot", "a"}, false, "", false, false, "unknown option '--prot'"},
   };
   EXPECT_TRUE(ParseProgramArgs({"--check-fonts"}).checkFonts);
+  EXPECT_EQ(ParseProgramArgs({"--lang", "en", "--demo"}).language, Language::English);
+  EXPECT_EQ(ParseProgramArgs({"--lang=ja"}).language, Language::Japanese);
+  EXPECT_EQ(ParseProgramArgs({"--demo"}).language, std::nullopt);
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"--lang", "de"}, {"--lang"}, {"--lang=", "--demo"}}) {
+    EXPECT_EQ(ParseProgramArgs(bad).error, "option --lang takes ja or en") << bad.size();
+  }
+  EXPECT_EQ(ParseProgramArgs({"--lang=ja", "--lang", "en"}).error,
+            "option --lang is given more than once");
   for (const Case& c : cases) {
     const ProgramArgs parsed = ParseProgramArgs(c.args);
     const std::string what = c.args.empty() ? "(none)" : c.args.front();

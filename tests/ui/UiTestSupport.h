@@ -16,8 +16,21 @@
 
 namespace palvek::test {
 
-// The application object, created on first use on the offscreen platform.
+// The application object, created on first use on the offscreen platform, speaking the
+// language PALVEK_LANG names (Japanese when it names none): the suites run once in each.
 QApplication& App();
+
+// A text as the windows show it in the language under test. Expectations are written in
+// Japanese, the windows' own texts; in English every piece of them that the translation or the
+// core's tables know is put in English, so one expectation serves both runs.
+std::string L(const std::string& japanese);
+std::string L(const char* japanese);
+QString L(const QString& japanese);
+
+// Whether text holds a Japanese character: in English, a text the translation missed.
+bool HasJapanese(const QString& text);
+// Fails the test when the windows speak English and text holds a Japanese character.
+void ExpectInLanguage(const std::string& text);
 
 // Runs pending events for about ms milliseconds (queued close-ups, deferred repaints).
 void Pump(int ms = 0);
@@ -25,10 +38,12 @@ void Pump(int ms = 0);
 class RecordingMessages : public MessageService {
  public:
   void ShowMessage(const std::string& text, const std::string& caption) override {
+    ExpectInLanguage(text + "|" + caption);
     texts.push_back(text + "|" + caption);
     if (onShow) onShow(text);
   }
   bool AskOkCancel(const std::string& text, const std::string& caption) override {
+    ExpectInLanguage(text + "|" + caption);
     questions.push_back(text + "|" + caption);
     return answer;
   }

@@ -17,6 +17,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BesideWindow.h"
 #include "ui/SpeedButtonIcons.h"
+#include "ui/UiLanguage.h"
 
 namespace palvek::test {
 namespace {
@@ -54,14 +55,14 @@ TEST(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
       EXPECT_EQ(widget->geometry(), e.geometry) << e.name;
     }
   }
-  EXPECT_EQ(w.main->windowTitle(), QStringLiteral("TarnelでサーボID書き換え Ver.1.1.0"));
+  EXPECT_EQ(w.main->windowTitle(), L(QStringLiteral("TarnelでサーボID書き換え Ver.1.1.0")));
   EXPECT_EQ(w.main->size(), QSize(272, 269));
 
   // Tool tips only on the speed buttons.
-  EXPECT_EQ(w.main->WRITE_BTN->toolTip(), QStringLiteral("書込"));
-  EXPECT_EQ(w.main->READ_BTN->toolTip(), QStringLiteral("読取"));
-  EXPECT_EQ(w.main->EXIT_BTN->toolTip(), QStringLiteral("終了"));
-  EXPECT_EQ(w.main->MON_BTN->toolTip(), QStringLiteral("モニタ"));
+  EXPECT_EQ(w.main->WRITE_BTN->toolTip(), L(QStringLiteral("書込")));
+  EXPECT_EQ(w.main->READ_BTN->toolTip(), L(QStringLiteral("読取")));
+  EXPECT_EQ(w.main->EXIT_BTN->toolTip(), L(QStringLiteral("終了")));
+  EXPECT_EQ(w.main->MON_BTN->toolTip(), L(QStringLiteral("モニタ")));
   EXPECT_TRUE(w.main->sbarPosition->toolTip().isEmpty());
 
   // Tab order: the port list, the two lists, spin edit, scroll bar, round again.
@@ -92,6 +93,42 @@ TEST(MainWindow, ListsHoldIdsAndSpeedsAndTheSizeNeverChanges) {
   w.main->move(40, 30);
   Pump();
   EXPECT_EQ(w.main->pos(), QPoint(40, 30));
+}
+
+// Whatever the run's language, the windows in English: every text they show translated, and
+// every label with room for its English beside the lists and inside the window.
+TEST(MainWindow, EveryTextHasItsEnglishAndRoomForIt) {
+  App();
+  const Language before = UiLanguage();
+  UseLanguage(Language::English);
+  struct Restore {
+    Language language;
+    ~Restore() { UseLanguage(language); }
+  } restore{before};
+
+  Windows w(FixedPorts({{"/dev/ttyS0", ""}}));
+  w.main->portDenied = [](const std::string&) { return true; };
+  w.main->ListComPorts();
+  QStringList texts{w.main->windowTitle(), w.monitor->windowTitle(), w.indicator->windowTitle(),
+                    w.indicator->MSG_LB->text(), w.main->sbarPosition->accessibleDescription()};
+  for (const QLabel* label : w.main->findChildren<QLabel*>()) {
+    texts << label->text();
+    EXPECT_LE(label->geometry().right(), w.main->width() - 1) << label->text().toStdString();
+    // The three captions of the lists end before the lists begin.
+    if (label->x() < w.main->COM_NUM->x() && label->y() < w.main->RAT_CMB->geometry().bottom()) {
+      EXPECT_LT(label->x() + label->sizeHint().width(), w.main->COM_NUM->x())
+          << label->text().toStdString();
+    }
+  }
+  for (const QAbstractButton* button : w.main->findChildren<QAbstractButton*>())
+    texts << button->toolTip();
+  for (int i = 0; i < w.main->COM_NUM->count(); ++i) {
+    texts << w.main->COM_NUM->itemText(i)
+          << w.main->COM_NUM->itemData(i, Qt::ToolTipRole).toString();
+  }
+  for (const QString& text : texts) EXPECT_FALSE(HasJapanese(text)) << text.toStdString();
+  EXPECT_EQ(w.main->COM_NUM->itemText(1), QStringLiteral("/dev/ttyS0 (not permitted)"));
+  EXPECT_EQ(w.messages.texts, std::vector<std::string>{"The serial port is closed|COM"});
 }
 
 TEST(MainWindow, JapaneseTextsGetAGothicFace) {
