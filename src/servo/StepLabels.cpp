@@ -7,7 +7,8 @@ namespace palvek {
 
 namespace {
 
-// Indexed by StepKind.
+// Indexed by StepKind. Each label, with the longest speed name it may take, fits on the desktop
+// program's indicator, whose width is fixed.
 constexpr std::array<Wording, 14> kLabels = {{
     {"", ""},
     {"処理", "processing"},
@@ -22,7 +23,7 @@ constexpr std::array<Wording, 14> kLabels = {{
     {"ROM読取コマンドを配置", "place the ROM read command"},
     {"Vossa0にROM読取コマンドを送信", "send the ROM read command to Vossa0"},
     {"ROM書込コマンドを配置", "place the ROM write command"},
-    {"Vossa0にROM書込コマンドを送信", "send the ROM write command to Vossa0 for "},
+    {"Vossa0にROM書込コマンドを送信", "send Vossa0 the ROM write for "},
 }};
 static_assert(kLabels.size() == static_cast<std::size_t>(StepKind::SendRomWrite) + 1);
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "servo/StepLabels.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BesideWindow.h"
 #include "ui/SpeedButtonIcons.h"
@@ -127,6 +128,15 @@ TEST(MainWindow, EveryTextHasItsEnglishAndRoomForIt) {
           << w.main->COM_NUM->itemData(i, Qt::ToolTipRole).toString();
   }
   for (const QString& text : texts) EXPECT_FALSE(HasJapanese(text)) << text.toStdString();
+  // The indicator's label takes the width of each step's label, the longest speed name included.
+  for (int kind = 0; kind <= static_cast<int>(StepKind::SendRomWrite); ++kind) {
+    const StepKind step = static_cast<StepKind>(kind);
+    const bool named = step == StepKind::BusSpeed || step == StepKind::SendRomWrite;
+    const StepLabel label{step, named ? "115.2k" : ""};
+    w.indicator->SetProgress(0, label.Text(Language::English));
+    EXPECT_LE(w.indicator->MSG_LB->geometry().right(), w.indicator->width() - 1)
+        << label.Text(Language::English);
+  }
   EXPECT_EQ(w.main->COM_NUM->itemText(1), QStringLiteral("/dev/ttyS0 (not permitted)"));
   EXPECT_EQ(w.messages.texts, std::vector<std::string>{"The serial port is closed|COM"});
 }
