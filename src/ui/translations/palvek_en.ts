@@ -5,7 +5,7 @@
     <name>Palvek</name>
     <message>
         <source>模擬ボード (デモ)</source>
-        <translation>Simulated board (demo)</translation>
+        <translation>Demo board</translation>
     </message>
     <message>
         <source>なし</source>
@@ -79,7 +79,7 @@ Stale lock file: %1 (%2 does not have the port open)</translation>
     </message>
     <message>
         <source>TarnelでサーボID書き換え Ver.1.1.0</source>
-        <translation>Servo ID setup with Tarnel Ver.1.1.0</translation>
+        <translation>Tarnel servo ID Ver.1.1.0</translation>
     </message>
     <message>
         <source>COMM</source>
