@@ -2,9 +2,11 @@
 # palvek.exe under Wine on a virtual X display with the real windows platform plugin, for ctest:
 # the start message is answered, the main window is photographed, and the port list must hold
 # the COM port that the native simulator's pseudo-terminal is mapped to; choosing it must make
-# the program open that pseudo-terminal.
+# the program open that pseudo-terminal. Started again in English, its main window must carry
+# the English title.
 #   palvek-gui.sh PREFIX SIM PALVEK_EXE PALVEKCTL_EXE OUTDIR
-# OUTDIR receives main-window.png, port-list.png, port-message.png and the logs.
+# OUTDIR receives main-window.png, port-list.png, port-message.png, main-window-en.png (the
+# program started with --lang en) and the logs.
 # Needs Xvfb, xdotool and imagemagick.
 set -euo pipefail
 prefix=$1 sim=$2 palvek=$3 palvekctl=$4 out=$5
@@ -114,4 +116,13 @@ sleep 0.5
 import -window "$message" "$out/port-message.png"
 confirm '^COM$'
 grep -q opened "$out/opens.txt" || fail "choosing $com did not open $pty"
+
+# The same program in English: the translation it carries inside must load under Windows too.
+wine "$palvek" --lang en >"$out/palvek-en.log" 2>&1 &
+pids+=($!)
+confirm '^COM$'  # "The serial port is closed"
+english=$(window '^Tarnel servo ID')
+xdotool windowmove --sync "$english" 320 20
+sleep 1
+import -window root -crop 272x269+320+20 +repage "$out/main-window-en.png"
 echo "palvek-gui: $com listed and opened; screenshots in $out"
