@@ -1,10 +1,12 @@
 // The port list and port selection, against the simulated board on a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QStandardItemModel>
 #include <QTest>
 #include <cerrno>
 #include <filesystem>
+#include <string>
 
 #include "sim/SimHost.h"
 #include "tests/support/OtherPrograms.h"
@@ -169,7 +171,8 @@ TEST(PortList, AnEmptyListOfDeniedPortsShowsTheGroupToJoin) {
 // any of its names.
 TEST_F(PortSelection, APortGivenAtStartIsOpenedAndListed) {
   const std::string slave = sim.SlavePath();
-  const std::string link = testing::TempDir() + "palvek-start-link";
+  // Its own per process: the suites run once in each language, side by side.
+  const std::string link = testing::TempDir() + "palvek-start-link-" + std::to_string(::getpid());
   std::filesystem::remove(link);
   std::filesystem::create_symlink(slave, link);
   struct Case {
