@@ -5,7 +5,7 @@
 
 #include "board/ScopedFlag.h"
 #include "servo/FailureTexts.h"
-#include "servo/OperationTexts.h"
+#include "servo/OutcomeTexts.h"
 #include "servo/SpeedTable.h"
 
 namespace palvek {
@@ -43,13 +43,13 @@ constexpr int kIdFetchCount = 1;
 }  // namespace
 
 OperationTexts ReadTexts(Language language) {
-  return {Text(OperationText::ReadCaption, language), Text(OperationText::ReadOk, language),
-          Text(OperationText::ReadFailed, language)};
+  return {Text(OutcomeText::ReadCaption, language), Text(OutcomeText::ReadOk, language),
+          Text(OutcomeText::ReadFailed, language)};
 }
 
 OperationTexts WriteTexts(Language language) {
-  return {Text(OperationText::WriteCaption, language), Text(OperationText::WriteOk, language),
-          Text(OperationText::WriteFailed, language)};
+  return {Text(OutcomeText::WriteCaption, language), Text(OutcomeText::WriteOk, language),
+          Text(OutcomeText::WriteFailed, language)};
 }
 
 ServoOperations::ServoOperations(TCommX& comm, UiThread& ui, MonitorSink& monitor,
@@ -99,7 +99,7 @@ bool ServoOperations::FillReplyArea(std::uint8_t fill, int checkedSpan) {
   const bool stored = board_.MemRead(reply, board::kReplyArea, checkedSpan) &&
                       std::all_of(reply.begin() + kReplyDataOffset, reply.end() - 1,
                                   [fill](std::uint8_t byte) { return byte == fill; });
-  if (!stored) monitor_.AppendLine(Text(OperationText::FillNotStored, host_.TextLanguage()));
+  if (!stored) monitor_.AppendLine(Text(OutcomeText::FillNotStored, host_.TextLanguage()));
   return stored;
 }
 
@@ -181,7 +181,7 @@ bool ServoOperations::ReadRomImage(Bytes& image, int id) {
     if (!FetchRomImage(fill == servo::kClearFill ? image : overFill)) return false;
   }
   if (image != overFill) {
-    monitor_.AppendLine(Text(OperationText::NoRomImage, host_.TextLanguage()));
+    monitor_.AppendLine(Text(OutcomeText::NoRomImage, host_.TextLanguage()));
     return false;
   }
   return true;
@@ -269,10 +269,10 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
       detail = why == Failure::LineError ? result.error
                                          : FailureSentence(why, language, ReadNamed::Button);
     } else if (result.status == OperationResult::Status::Cancelled) {
-      outcome = Text(OperationText::WriteCancelled, language);
-      detail = Text(OperationText::NothingWritten, language);
+      outcome = Text(OutcomeText::WriteCancelled, language);
+      detail = Text(OutcomeText::NothingWritten, language);
     } else if (result.alreadySet) {
-      outcome = Text(OperationText::WriteNotNeeded, language);
+      outcome = Text(OutcomeText::WriteNotNeeded, language);
       detail = AlreadySetText(ServoStateText(result.id, result.speedIndex), language);
     }
     progress_.HideProgress();

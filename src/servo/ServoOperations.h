@@ -60,7 +60,7 @@ struct OperationResult {
 
 // How a read's or a write's message box is headed and what its first line says; front ends that
 // tell of the same operation outside RunRead and RunWrite (a refused start, an escaped error)
-// take the words from here.
+// take the words from here, in their host's TextLanguage.
 struct OperationTexts {
   std::string caption;
   std::string succeeded;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "servo/OperationTexts.h"
+#include "servo/OutcomeTexts.h"
 #include "servo/StepLabels.h"
 #include "ui/Fonts.h"
 #include "ui/MessageService.h"
@@ -55,8 +55,8 @@ int CheckFonts(std::FILE* out) {
   const bool mainOk = CheckFace(out, "main window", main.font(), texts);
 
   QString lines;
-  for (int text = 0; text <= static_cast<int>(OperationText::FillNotStored); ++text)
-    lines += QString::fromStdString(Text(static_cast<OperationText>(text), Language::Japanese));
+  for (int text = 0; text <= static_cast<int>(OutcomeText::FillNotStored); ++text)
+    lines += QString::fromStdString(Text(static_cast<OutcomeText>(text), Language::Japanese));
   for (int kind = 0; kind <= static_cast<int>(StepKind::SendRomWrite); ++kind) {
     const StepLabel label{static_cast<StepKind>(kind), ""};
     lines += QString::fromStdString(label.Text(Language::Japanese));

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "servo/FailureTexts.h"
-#include "servo/OperationTexts.h"
+#include "servo/OutcomeTexts.h"
 #include "servo/StepLabels.h"
 #include "ui/UiLanguage.h"
 
@@ -80,9 +80,9 @@ Pairs EnglishPieces() {
     const StepLabel label{static_cast<StepKind>(kind), ""};
     add(label.Text(Language::Japanese), label.Text(Language::English));
   }
-  for (int text = 0; text <= static_cast<int>(OperationText::FillNotStored); ++text) {
-    add(Text(static_cast<OperationText>(text), Language::Japanese),
-        Text(static_cast<OperationText>(text), Language::English));
+  for (int text = 0; text <= static_cast<int>(OutcomeText::FillNotStored); ++text) {
+    add(Text(static_cast<OutcomeText>(text), Language::Japanese),
+        Text(static_cast<OutcomeText>(text), Language::English));
   }
   for (int failure = 0; failure <= static_cast<int>(Failure::LineLost); ++failure) {
     add(FailureSentence(static_cast<Failure>(failure), Language::Japanese, ReadNamed::Button),

@@ -1,4 +1,4 @@
-#include "servo/OperationTexts.h"
+#include "servo/OutcomeTexts.h"
 
 #include <array>
 #include <cstddef>
@@ -7,7 +7,7 @@ namespace palvek {
 
 namespace {
 
-// Indexed by OperationText.
+// Indexed by OutcomeText.
 constexpr std::array<Wording, 11> kTexts = {{
     {"読取", "Read"},
     {"読取成功", "Read succeeded"},
@@ -22,11 +22,11 @@ constexpr std::array<Wording, 11> kTexts = {{
     {"受信バッファのクリアを確認できませんでした",
      "The receive buffer could not be confirmed clear"},
 }};
-static_assert(kTexts.size() == static_cast<std::size_t>(OperationText::FillNotStored) + 1);
+static_assert(kTexts.size() == static_cast<std::size_t>(OutcomeText::FillNotStored) + 1);
 
 }  // namespace
 
-std::string Text(OperationText text, Language language) {
+std::string Text(OutcomeText text, Language language) {
   return kTexts[static_cast<std::size_t>(text)].In(language);
 }
 

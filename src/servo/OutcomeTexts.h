@@ -9,7 +9,7 @@
 
 namespace palvek {
 
-enum class OperationText {
+enum class OutcomeText {
   ReadCaption,
   ReadOk,
   ReadFailed,
@@ -23,7 +23,7 @@ enum class OperationText {
   FillNotStored,  // the reply area's fill did not read back
 };
 
-std::string Text(OperationText text, Language language);
+std::string Text(OutcomeText text, Language language);
 
 // A write that found the servo with the ID and speed given: state as ServoStateText words it.
 std::string AlreadySetText(const std::string& state, Language language);
