@@ -15,6 +15,7 @@
 #include "sim/BoardModel.h"
 #include "sim/ServoModel.h"
 #include "sim/SimHost.h"
+#include "tests/support/BoardFrames.h"
 #include "tests/support/Recorders.h"
 
 namespace palvek::bench {
@@ -23,31 +24,24 @@ namespace {
 
 using std::chrono::microseconds;
 
-// The read sequence's fixed pauses on success: before the indicator shows, and before it hides.
-constexpr double kReadPausesUs = 30'000 + 100'000;
-// The write's: before the indicator shows, after the ID write, and before it hides.
-constexpr double kWritePausesUs = 100'000 + 1'500'000 + 100'000;
-// The board's time from a frame's last byte to its reply's first (the simulator's figure).
-constexpr double kTurnaroundUs = 200;
-// Silence on the servo bus that tells the board the answer has ended.
-constexpr int kEndOfAnswerChars = 3;
-
-constexpr int kCommandArea = 0x0300;
-constexpr int kBusSpeedAddress = 0x0001;
+// The read sequence's fixed pauses on success: before the first frame, and at the end.
+constexpr double kReadPausesUs = (kReadStartPause + kEndPause) * 1000.0;
+// The write's: before the first frame, after the ID write, and at the end.
+constexpr double kWritePausesUs = (kWriteStartPause + kIdWritePause + kEndPause) * 1000.0;
 
 // The board's memory as far as the timing depends on it: what a memory write stored there.
 struct BoardShadow {
   Bytes commandArea;
   std::uint8_t busSpeed = 0;
 
-  void Observe(const Bytes& frame) {
-    // size, 00 02 lo hi 00 data..., checksum
-    if (frame.size() < 8 || frame[1] != 0x00 || frame[2] != 0x02) return;
-    const int address = frame[3] | (frame[4] << 8);
-    const Bytes data(frame.begin() + 6, frame.end() - 1);
-    if (address == kCommandArea) commandArea = data;
-    if (address <= kBusSpeedAddress && address + static_cast<int>(data.size()) > kBusSpeedAddress)
-      busSpeed = data[static_cast<std::size_t>(kBusSpeedAddress - address)];
+  void Observe(const test::BoardRequest& request) {
+    if (!request.IsMemWrite() || request.data.empty()) return;
+    const int address = request.address;
+    const Bytes& data = request.data;
+    if (address == board::kCommandArea) commandArea = data;
+    if (address <= board::kBusSpeedAddress &&
+        address + static_cast<int>(data.size()) > board::kBusSpeedAddress)
+      busSpeed = data[static_cast<std::size_t>(board::kBusSpeedAddress - address)];
   }
 };
 
@@ -59,21 +53,15 @@ double CharUs(int rate) {
 double LineMinimumUs(const std::vector<sim::LogEntry>& log, sim::ServoState servo) {
   BoardShadow shadow;
   double total = 0;
-  const sim::LogEntry* request = nullptr;
-  for (const sim::LogEntry& entry : log) {
-    if (entry.discarded) continue;
-    if (entry.fromHost) {
-      request = &entry;
-      continue;
-    }
-    if (request == nullptr) continue;
-    const Bytes& sent = request->frame;
-    total += CharUs(request->lineRate) * static_cast<double>(sent.size()) + kTurnaroundUs +
-             CharUs(entry.lineRate) * static_cast<double>(entry.frame.size());
-    shadow.Observe(sent);
-    const bool servoSend = sent.size() == 9 && sent[1] == 0x0E;
-    if (servoSend && entry.frame.size() > 2 && entry.frame[2] == sim::kAck) {
-      const int count = sent[3];
+  const test::BoardFrames frames(log);
+  for (const test::SentFrame& sent : frames.Sent()) {
+    if (!sent.reply) continue;
+    total += CharUs(sent.lineRate) * static_cast<double>(sent.frame.size()) +
+             static_cast<double>(sim::kTurnaround.count()) +
+             CharUs(sent.replyRate) * static_cast<double>(sent.reply->size());
+    shadow.Observe(sent.request);
+    if (sent.request.IsSend() && test::BoardFrames::Acknowledged(*sent.reply)) {
+      const int count = sent.request.count;
       const Bytes command(
           shadow.commandArea.begin(),
           shadow.commandArea.begin() +
@@ -84,9 +72,8 @@ double LineMinimumUs(const std::vector<sim::LogEntry>& log, sim::ServoState serv
           CharUs(sim::kBusRates[static_cast<std::size_t>(speed < 0 ? 0 : speed)]);
       total += static_cast<double>(sim::ServoAnswerDelay(answer.command).count()) +
                busChar * static_cast<double>(count + static_cast<int>(answer.bytes.size()) +
-                                             kEndOfAnswerChars);
+                                             sim::kEndOfAnswerChars);
     }
-    request = nullptr;
   }
   return total;
 }
@@ -144,7 +131,7 @@ void ReadOperation(Report& report, int reads) {
              "RunRead, servo at 115.2k, " + std::to_string(opMs.size()) + " runs" +
                  (failures ? ", " + std::to_string(failures) + " failed" : ""));
   report.Note("read_op_minimum_ms", Format(minimum, 1),
-              "130 ms of pauses + line, board and servo time");
+              Format(kReadPausesUs / 1000.0, 0) + " ms of pauses + line, board and servo time");
   report.Add("read_op_vs_minimum", op / minimum, 3, "target <= 1.05");
 }
 
@@ -195,7 +182,8 @@ void Flow(Report& report, int flows) {
   report.Add("flow_s", Median(flowMs) / 1000.0, 2,
              "read, write ID 12 at 1.25M, read, one session, " + runs);
   report.Note("flow_minimum_s", Format(Median(minimumMs) / 1000.0, 2),
-              "1.96 s of pauses + line, board and servo time of every frame sent once");
+              Format((2 * kReadPausesUs + kWritePausesUs) / 1e6, 2) +
+                  " s of pauses + line, board and servo time of every frame sent once");
   report.Add("flow_vs_minimum", Median(flowMs) / Median(minimumMs), 3, "target <= 1.2");
   report.Add("read_again_vs_first", Median(againVsFirst), 3,
              "the flow's second read against its first (a fresh board, no miss); target <= 1.2");
@@ -228,8 +216,10 @@ void MoveRate(Report& report, double seconds) {
   const std::vector<sim::LogEntry> log = port.sim.Log();
   const double ceiling = moves / (LineMinimumUs(log, servo) / 1e6);
   // A move that the board did not acknowledge would make the rate look better than it is.
-  const auto acknowledged = std::count_if(log.begin(), log.end(), [](const sim::LogEntry& e) {
-    return !e.fromHost && e.frame.size() == 4 && e.frame[1] == 0x0E && e.frame[2] == sim::kAck;
+  const test::BoardFrames frames(log);
+  const std::vector<test::SentFrame>& sent = frames.Sent();
+  const auto acknowledged = std::count_if(sent.begin(), sent.end(), [](const test::SentFrame& s) {
+    return s.request.IsSend() && s.reply && test::BoardFrames::Acknowledged(*s.reply);
   });
   report.Add("move_rate_hz", rate, 0,
              "MovePosition back to back at 1.25M, " + std::to_string(acknowledged) + " of " +

@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::size_t kMemorySize = 0x10000;
 constexpr std::size_t kMaxReadCount = 252;  // the reply must fit a 255-byte frame
-constexpr auto kTurnaround = std::chrono::microseconds(200);
-constexpr int kEndOfAnswerChars = 3;  // silence on the bus that ends a servo answer
 
 Bytes Reply(int command, const Bytes& body) {
   Bytes payload;

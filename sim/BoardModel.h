@@ -22,6 +22,12 @@ inline constexpr std::uint8_t kAck = 0x06;
 inline constexpr std::uint8_t kNak = 0x15;
 inline constexpr std::uint16_t kBusSpeedAddress = 0x0001;
 
+// With realistic timing: the board's time from a frame's last byte to its reply's first, and the
+// silence on the servo bus, in characters at the bus rate, that tells it a servo's answer has
+// ended. The benchmarks reckon a sequence's least time from them.
+inline constexpr std::chrono::microseconds kTurnaround{200};
+inline constexpr int kEndOfAnswerChars = 3;
+
 struct BoardTiming {
   bool realistic = false;
   int lateReplyMs = 600;

@@ -12,13 +12,6 @@ namespace palvek {
 
 namespace {
 
-// Pauses of the sequences (ms). They block the UI thread outright, as the board and servo need
-// the quiet time, not the user interface.
-constexpr int kReadStartPause = 30;
-constexpr int kWriteStartPause = 100;
-constexpr int kEndPause = 100;
-constexpr int kIdWritePause = 1500;
-
 const StepLabel kProcessing{StepKind::Processing, ""};
 const StepLabel kStepInit{StepKind::InitBoard, ""};
 const StepLabel kStepPlaceIdRead{StepKind::PlaceIdRead, ""};

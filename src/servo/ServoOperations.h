@@ -75,6 +75,14 @@ inline constexpr int kNormalTimeout = board::kNormalReceiveTimeout;
 inline constexpr int kReadSteps = 12;   // progress maximum of a read
 inline constexpr int kWriteSteps = 22;  // progress maximum of a write
 
+// Pauses of the sequences (ms). They block the UI thread outright, as the board and servo need
+// the quiet time, not the user interface. Public so that the benchmarks reckon with the same
+// figures.
+inline constexpr int kReadStartPause = 30;    // a read, before its first frame
+inline constexpr int kWriteStartPause = 100;  // a write, before its first frame
+inline constexpr int kEndPause = 100;         // a read or a write that got through, at its end
+inline constexpr int kIdWritePause = 1500;    // after the ID write, before the ROM is read
+
 class ServoOperations {
  public:
   ServoOperations(TCommX& comm, UiThread& ui, MonitorSink& monitor, ProgressSink& progress,
