@@ -48,6 +48,29 @@ class LinkObserver {
   virtual void Stray(const Bytes& bytes) = 0;
 };
 
+// Passes every event to the link's own observer, then to one that watches beside it, if any: a
+// recorder of the traffic that leaves what the front end shows as it is.
+class WatchedObserver final : public LinkObserver {
+ public:
+  WatchedObserver(LinkObserver& own, LinkObserver* watcher) : own_(own), watcher_(watcher) {}
+  void Sending(const Bytes& frame) override {
+    own_.Sending(frame);
+    if (watcher_) watcher_->Sending(frame);
+  }
+  void Exchanged(const Exchange& exchange) override {
+    own_.Exchanged(exchange);
+    if (watcher_) watcher_->Exchanged(exchange);
+  }
+  void Stray(const Bytes& bytes) override {
+    own_.Stray(bytes);
+    if (watcher_) watcher_->Stray(bytes);
+  }
+
+ private:
+  LinkObserver& own_;
+  LinkObserver* watcher_;
+};
+
 // Keeps the exchanges of one operation for its result and passes every event on unchanged.
 class ExchangeLog final : public LinkObserver {
  public:

@@ -46,14 +46,15 @@ OperationTexts WriteTexts(Language language) {
 }
 
 ServoOperations::ServoOperations(TCommX& comm, UiThread& ui, MonitorSink& monitor,
-                                 ProgressSink& progress, OperationHost& host)
+                                 ProgressSink& progress, OperationHost& host, LinkObserver* watcher)
     : comm_(comm),
       ui_(ui),
       monitor_(monitor),
       progress_(progress),
       host_(host),
       monitorLines_(monitor),
-      exchanges_(monitorLines_),
+      watched_(monitorLines_, watcher),
+      exchanges_(watched_),
       board_(comm, ui, exchanges_),
       commands_(board_) {}
 

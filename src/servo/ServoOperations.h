@@ -85,8 +85,9 @@ inline constexpr int kIdWritePause = 1500;    // after the ID write, before the 
 
 class ServoOperations {
  public:
+  // watcher, if given, is told of every event on the link after the monitor.
   ServoOperations(TCommX& comm, UiThread& ui, MonitorSink& monitor, ProgressSink& progress,
-                  OperationHost& host);
+                  OperationHost& host, LinkObserver* watcher = nullptr);
   ServoOperations(const ServoOperations&) = delete;
   ServoOperations& operator=(const ServoOperations&) = delete;
 
@@ -150,6 +151,7 @@ class ServoOperations {
   ProgressSink& progress_;
   OperationHost& host_;
   MonitorLines monitorLines_;  // the monitor's view of the link's records
+  WatchedObserver watched_;    // the monitor's view, and the watcher's
   ExchangeLog exchanges_;      // the records of the operation under way
   BoardLink board_;
   ServoCommands commands_;

@@ -19,6 +19,7 @@
 #include "cli/CliSinks.h"
 #include "sim/SimHost.h"
 #include "tests/cli/ProcessRunner.h"
+#include "tests/support/BoardFrames.h"
 #include "tests/support/Conformance.h"
 #include "tests/support/SimLink.h"
 
@@ -351,13 +352,13 @@ TEST(AssignLoopTest, ABoardOrPortLostEndsTheRunWithTheServosDoneSoFar) {
 }
 
 // The index among the host's frames of the first that places `command` in the board's command
-// area (0x0300), -1 for none.
-long FirstPlacement(const std::vector<sim::LogEntry>& frames, Bytes command) {
-  Bytes placed{0x00, 0x03, 0x00};
-  placed.insert(placed.end(), command.begin(), command.end());
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const Bytes& f = frames[i].frame;
-    if (std::search(f.begin(), f.end(), placed.begin(), placed.end()) != f.end())
+// area, -1 for none.
+long FirstPlacement(const BoardFrames& frames, const Bytes& command) {
+  const std::vector<SentFrame>& sent = frames.Sent();
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const BoardRequest& r = sent[i].request;
+    if (r.WritesAt(board::kCommandArea) && r.data.size() >= command.size() &&
+        std::equal(command.begin(), command.end(), r.data.begin()))
       return static_cast<long>(i);
   }
   return -1;
@@ -422,7 +423,7 @@ TEST(AssignLoopTest, AServoPutBackIsNeverRenumbered) {
   EXPECT_EQ(outcome.servos[1].oldId, 0);
   EXPECT_EQ(r.sim.Servo().id, 2);
   // The servo that had ID 1 was addressed, and found gone, before the new one was written.
-  const auto frames = r.link.HostFrames();
+  const BoardFrames frames(r.sim.Log());
   const long addressed = FirstPlacement(frames, {0xA1, 0x00});
   EXPECT_GE(addressed, 0);
   EXPECT_LT(addressed, FirstPlacement(frames, {0xE2, 0x01, 0x01, 0x01}));
@@ -442,7 +443,7 @@ TEST(AssignLoopTest, QPressedWhileAServoIsFoundStopsTheRunBeforeAnyWrite) {
   EXPECT_EQ(outcome.end, End::Quit);
   EXPECT_TRUE(outcome.servos.empty());
   EXPECT_EQ(r.sim.Servo().id, 0);
-  EXPECT_EQ(FirstPlacement(r.link.HostFrames(), {0xE1, 0x01, 0x01, 0x01}), -1);
+  EXPECT_EQ(FirstPlacement(BoardFrames(r.sim.Log()), {0xE1, 0x01, 0x01, 0x01}), -1);
 }
 
 // Every read and write of the run raises the receive timeout for its slow steps; a board that
@@ -558,9 +559,9 @@ TEST(AssignExecutableTest, CtrlCDuringAWriteEndsTheRunOnceItHasEnded) {
   sim::SimOptions options;
   // Ctrl-C as the ID write command for ID 5 is placed on the board: E5 01 01 01.
   options.onFrame = [&](const sim::LogEntry& e) {
-    const Bytes idWrite{0xE5, 0x01, 0x01, 0x01};
-    if (!e.fromHost || std::search(e.frame.begin(), e.frame.end(), idWrite.begin(),
-                                   idWrite.end()) == e.frame.end()) {
+    const BoardRequest request = BoardFrames::Decode(e.frame);
+    if (!e.fromHost || !request.WritesAt(board::kCommandArea) ||
+        request.data != Bytes{0xE5, 0x01, 0x01, 0x01}) {
       return;
     }
     if (interrupted.exchange(true)) return;

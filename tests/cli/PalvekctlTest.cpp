@@ -13,6 +13,7 @@
 
 #include "sim/SimHost.h"
 #include "tests/cli/ProcessRunner.h"
+#include "tests/support/BoardFrames.h"
 #include "tests/support/Conformance.h"
 #include "tests/support/OtherPrograms.h"
 
@@ -92,17 +93,6 @@ TEST(PalvekctlTest, WriteThenReadBackTheNewIdAndSpeed) {
   EXPECT_EQ(read.out, "ID 12 1.25M\n") << read.err;
 }
 
-// Command bytes placed in the board's command area that start with first.
-int CommandsPlaced(const SimHost& sim, std::uint8_t first) {
-  int count = 0;
-  for (const auto& e : sim.Log()) {
-    const Bytes& f = e.frame;
-    count += e.fromHost && f.size() > 7 && f[1] == 0x00 && f[2] == 0x02 && f[3] == 0x00 &&
-             f[4] == 0x03 && f[6] == first;
-  }
-  return count;
-}
-
 TEST(PalvekctlTest, AServoThatAlreadyHasTheIdAndSpeedIsNotWritten) {
   SimHost sim(Servo(5, 1));
   auto text = Ctl({"write", "--port", sim.SlavePath(), "--id", "5", "--speed", "625k"});
@@ -111,8 +101,8 @@ TEST(PalvekctlTest, AServoThatAlreadyHasTheIdAndSpeedIsNotWritten) {
   auto json = Ctl({"write", "--json", "--port", sim.SlavePath(), "--id", "5", "--speed", "625k"});
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(Json(json.out), R"({"id": 5, "ok": true, "result": "already_set", "speed": "625k"})");
-  EXPECT_EQ(CommandsPlaced(sim, 0xE5), 0);  // no ID write
-  EXPECT_EQ(CommandsPlaced(sim, 0xC5), 0);  // no ROM write
+  EXPECT_EQ(BoardFrames(sim.Log()).PlacedStartingWith(0xE5), 0);  // no ID write
+  EXPECT_EQ(BoardFrames(sim.Log()).PlacedStartingWith(0xC5), 0);  // no ROM write
 }
 
 TEST(PalvekctlTest, CtrlCDuringAWriteStopsOnlyOnceTheWriteHasEnded) {
@@ -139,19 +129,14 @@ TEST(PalvekctlTest, CtrlCDuringAWriteStopsOnlyOnceTheWriteHasEnded) {
   EXPECT_EQ(sim.Servo().speedIndex, 2);
 }
 
-// Counts the board start-ups (the configuration write) in a log: one per read or write.
-bool IsStartUp(const sim::LogEntry& e) {
-  return e.fromHost && e.frame.size() > 6 && e.frame[1] == 0x00 && e.frame[2] == 0x02 &&
-         e.frame[3] == 0x00 && e.frame[4] == 0x00 && e.frame[6] == 0x80;
-}
-
 TEST(PalvekctlTest, CtrlCDuringTheCheckReadStillTellsTheOutcome) {
   std::atomic<int> child{0};
   std::atomic<int> startUps{0};
   SimOptions options = Servo(0, 0);
   // The second start-up is the check read's: the servo is written by then.
   options.onFrame = [&](const sim::LogEntry& entry) {
-    if (!IsStartUp(entry) || ++startUps != 2) return;
+    // A start-up (the configuration write) is one per read or write.
+    if (!entry.fromHost || !BoardFrames::Decode(entry.frame).IsStartUp() || ++startUps != 2) return;
     while (child.load() == 0) std::this_thread::yield();
     ::kill(child.load(), SIGINT);
   };
@@ -206,39 +191,26 @@ TEST(PalvekctlTest, WriteVerifyReadsTheServoAgain) {
   EXPECT_EQ(Json(r.out),
             R"({"id": 31, "ok": true, "result": "written", "speed": "625k", "verified": true})");
   // The check read ran: the board started twice.
-  int startUps = 0;
-  for (const auto& e : sim.Log()) startUps += IsStartUp(e) ? 1 : 0;
-  EXPECT_EQ(startUps, 2);
-}
-
-// The bus speed bytes the board was given, in order.
-std::vector<int> BusSpeedsSet(const SimHost& sim) {
-  std::vector<int> out;
-  for (const auto& e : sim.Log()) {
-    const Bytes& f = e.frame;
-    if (e.fromHost && f.size() == 8 && f[1] == 0x00 && f[2] == 0x02 && f[3] == 0x01 && f[4] == 0x00)
-      out.push_back(f[6]);
-  }
-  return out;
+  EXPECT_EQ(BoardFrames(sim.Log()).StartUps(), 2);
 }
 
 TEST(PalvekctlTest, ASpeedHintIsTriedFirstAndAWrongOneCostsOneMiss) {
   TestSimHost sim(Servo(6, 2));
   auto hinted = Ctl({"read", "--port", sim.SlavePath(), "--speed", "1.25M"});
   EXPECT_EQ(hinted.out, "ID 6 1.25M\n") << hinted.err;
-  EXPECT_EQ(BusSpeedsSet(sim), (std::vector<int>{0x40}));
+  EXPECT_EQ(BoardFrames(sim.Log()).BusSpeedsSet(), (std::vector<int>{0x40}));
 
   sim.ClearLog();
   auto wrong = Ctl({"read", "--port", sim.SlavePath(), "--speed", "625k"});
   EXPECT_EQ(wrong.out, "ID 6 1.25M\n") << wrong.err;
-  EXPECT_EQ(BusSpeedsSet(sim), (std::vector<int>{0x20, 0x00, 0x40}));
+  EXPECT_EQ(BoardFrames(sim.Log()).BusSpeedsSet(), (std::vector<int>{0x20, 0x00, 0x40}));
 
   sim.ClearLog();
   auto move = Ctl({"move", "--port", sim.SlavePath(), "--id", "6", "--speed", "115.2k", "8000"});
   EXPECT_EQ(move.status, 0) << move.err;
   EXPECT_EQ(move.out, "ID 6 1.25M moved to 8000\n");  // where the servo answered
   EXPECT_EQ(sim.Servo().position, 8000);
-  EXPECT_EQ(BusSpeedsSet(sim), (std::vector<int>{0x00, 0x20, 0x40}));
+  EXPECT_EQ(BoardFrames(sim.Log()).BusSpeedsSet(), (std::vector<int>{0x00, 0x20, 0x40}));
 }
 
 TEST(PalvekctlTest, ALaterRunStartsWhereTheLastLeftOffUntilForgotten) {
@@ -252,7 +224,7 @@ TEST(PalvekctlTest, ALaterRunStartsWhereTheLastLeftOffUntilForgotten) {
     sim.ClearLog();
     const ProcessResult r = Ctl({"read", "--port", sim.SlavePath()}, options);
     EXPECT_EQ(r.out, "ID 6 1.25M\n") << r.err;
-    return BusSpeedsSet(sim);
+    return BoardFrames(sim.Log()).BusSpeedsSet();
   };
   EXPECT_EQ(read(remembering), (std::vector<int>{0x00, 0x20, 0x40})) << "nothing kept yet";
   EXPECT_EQ(read(remembering), (std::vector<int>{0x40}));

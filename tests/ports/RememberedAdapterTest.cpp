@@ -7,17 +7,13 @@
 #include "ports/RememberedAdapter.h"
 #include "ports/linux/AdapterKeys.h"
 #include "servo/ServoOperations.h"
-#include "tests/support/Recorders.h"
-#include "tests/support/SimLink.h"
+#include "tests/support/ServoRig.h"
 #include "tests/support/TempFolder.h"
 
 namespace palvek {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kMemRead = 0x20;
-constexpr int kSend = 0x0E;
 
 // A new run against a board just powered up at 115,200 and a servo at 115.2k, with what an
 // earlier run kept: the right hint, a stale one, or none.
@@ -39,40 +35,29 @@ TEST(RememberedAdapter, AHintOrdersTheTriesAndAStaleOneCostsOneMiss) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path dir = test::TempFolder("remembered");
-    sim::SimOptions options;
-    options.boardRate = c.boardRate;
-    options.servoId = 7;
-    options.servoSpeedIndex = c.servoSpeed;
-    test::SimLink link(options);
+    test::ServoRig rig(test::ServoRig::Servo(c.boardRate, 7, c.servoSpeed));
     PortMemory(dir.string()).Keep("adapter", c.kept);
 
-    test::Journal journal;
-    test::RecordingMonitor monitor{&journal};
-    test::RecordingProgress progress{&journal};
-    test::ScriptedHost host{&journal};
-    ServoOperations ops(link.comm, link.ui, monitor, progress, host);
     RememberedAdapter remembered(PortMemory(dir.string()), "adapter");
-    remembered.Recall(ops);
-    const OperationResult r = ops.RunRead();
+    remembered.Recall(rig.ops);
+    const OperationResult r = rig.ops.RunRead();
     ASSERT_TRUE(r.ok());
-    remembered.Keep(ops, r);
+    remembered.Keep(rig.ops, r);
 
     // Probes are the memory reads before the first memory write, the start-up configuration.
     // Counted up to the first one at the board's rate, not to the one answered: on a loaded
     // machine the quick round may miss a board that the full round, in the same order, finds.
+    const test::BoardFrames frames = rig.Frames();
     int probes = 0;
-    int sends = 0;
-    for (const sim::LogEntry& e : link.HostFrames()) {
-      if (e.frame.size() > 2 && e.frame[1] == 0x00 && e.frame[2] == 0x02) break;
-      if (e.frame.size() > 2 && e.frame[1] == 0x00 && e.frame[2] == kMemRead) {
+    for (const test::SentFrame& s : frames.Sent()) {
+      if (s.request.IsMemWrite()) break;
+      if (s.request.IsMemRead()) {
         ++probes;
-        if (e.lineRate == c.boardRate) break;
+        if (s.lineRate == c.boardRate) break;
       }
     }
-    for (const sim::LogEntry& e : link.HostFrames())
-      if (e.frame.size() > 2 && e.frame[1] == kSend) ++sends;
     EXPECT_EQ(probes, c.probes);
-    EXPECT_EQ(sends, c.sends);
+    EXPECT_EQ(frames.Count(board::kServoSendCommand), c.sends);
     EXPECT_EQ(PortMemory(dir.string()).Recall("adapter"),
               (PortHint{board::kWorkRate, c.servoSpeed, 7}))
         << "what this run learned is kept";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/MonitorLines.h"
 #include "tests/reliability/OperationRig.h"
 
 namespace palvek {
@@ -194,8 +195,8 @@ class FaultMatrix : public testing::TestWithParam<Case> {
   }
 
   void CheckArmedWhereMeant(const Case& c) {
-    ASSERT_FALSE(rig.armedLine.empty()) << "the operation never reached transaction " << c.at.index;
-    EXPECT_EQ(OperationRig::CommandOfSentLine(rig.armedLine), c.at.command) << rig.armedLine;
+    ASSERT_TRUE(rig.armed) << "the operation never reached transaction " << c.at.index;
+    EXPECT_EQ(rig.armed->command, c.at.command) << SentLine(rig.armed->sent);
   }
 
   OperationRig rig;
@@ -229,8 +230,7 @@ TEST_P(FaultMatrix, EndsCleanlyWithTheOutcomeItShould) {
     // rightly passes, and the write goes on.
     bool expectOk = c.expectOk;
     const std::optional<std::uint8_t> fill = RomFillOf(c.at);
-    rig.AtTransaction(c.at.index, [&](const std::string& line) {
-      rig.armedLine = line;
+    rig.AtTransaction(c.at.index, [&] {
       if (fill && c.fault.fault == Fault::NonAcknowledge && ReplyAreaHolds(*fill))
         expectOk = true;
       rig.link.sim.SetFault(c.fault.fault, -1, 1);

@@ -1,65 +1,62 @@
 // A servo behind the simulated board, the servo operations over it, and a way to make one
-// chosen transaction of an operation go wrong: the fault is armed the moment the transaction's
-// sent line reaches the monitor, which is before its frame leaves, so it hits exactly that frame.
+// chosen transaction of an operation go wrong: the rig watches the link, arms the fault as the
+// transaction's frame is about to leave, so that it hits exactly that frame, and keeps the
+// link's record of the transaction it hit.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
-#include "servo/ServoOperations.h"
+#include "board/BoardLink.h"
+#include "board/Exchange.h"
 #include "sim/SimHost.h"
-#include "tests/support/Recorders.h"
-#include "tests/support/SimLink.h"
+#include "tests/support/BoardFrames.h"
+#include "tests/support/ServoRig.h"
 
 namespace palvek::test {
 
-struct OperationRig {
+struct OperationRig : ServoRig {
   static constexpr int kServoId = 5;
   static constexpr int kServoSpeed = 0;
 
   OperationRig() : OperationRig(Options()) {}
-  explicit OperationRig(sim::SimOptions options) : link(options) {
-    monitor.onLine = [this](const std::string& line) { OnLine(line); };
+  explicit OperationRig(sim::SimOptions options) : ServoRig(std::move(options)) {
+    watch.onSending = [this](const Bytes& frame) { OnSending(frame); };
+    watch.onExchanged = [this](const Exchange& exchange) {
+      if (!awaitingRecord_) return;
+      awaitingRecord_ = false;
+      armed = exchange;
+    };
   }
 
   // A board that answers at its power-up rate and a servo at 115.2k: every transaction of a read
   // runs once, and a failed one ends the operation.
   static sim::SimOptions Options(std::string linkPath = {}) {
-    sim::SimOptions o;
-    o.boardRate = 115200;
-    o.servoId = kServoId;
-    o.servoSpeedIndex = kServoSpeed;
+    sim::SimOptions o = Servo(115200, kServoId, kServoSpeed);
     o.linkPath = std::move(linkPath);
     return o;
   }
 
-  // Runs `action` when the sent line of the n-th transaction from now (counted from 1) appears.
-  void AtTransaction(int n, std::function<void(const std::string& sentLine)> action) {
+  // Runs `action` as the frame of the n-th transaction from now (counted from 1) is about to go
+  // out, and keeps that transaction's record in `armed`.
+  void AtTransaction(int n, std::function<void()> action) {
     sent_ = 0;
     place_ = 0;
     wroteSinceArming_ = false;
     target_ = n;
     action_ = std::move(action);
+    awaitingRecord_ = false;
+    armed.reset();
   }
   void ArmFault(int n, sim::Fault fault) {
-    AtTransaction(n, [this, fault](const std::string& line) {
-      armedLine = line;
-      link.sim.SetFault(fault, -1, 1);
-    });
+    AtTransaction(n, [this, fault] { link.sim.SetFault(fault, -1, 1); });
   }
 
   // Transactions since the last AtTransaction / ArmFault, repeated probes included.
   int SentSinceArming() const { return sent_; }
-
-  // Board command (0x02, 0x20, 0x0E) of a monitor sent line, -1 if none.
-  static int CommandOfSentLine(const std::string& line) {
-    // "> SS CC CC ...": size, then the command bytes.
-    if (line.size() < 9 || line[0] != '>') return -1;
-    const int first = std::stoi(line.substr(5, 2), nullptr, 16);
-    if (first == 0x0E) return 0x0E;
-    return std::stoi(line.substr(8, 2), nullptr, 16);
-  }
 
   template <typename F>
   static double Seconds(F&& run) {
@@ -68,36 +65,33 @@ struct OperationRig {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
-  SimLink link;
-  Journal journal;
-  RecordingMonitor monitor{&journal};
-  RecordingProgress progress{&journal};
-  ScriptedHost host{&journal};
-  ServoOperations ops{link.comm, link.ui, monitor, progress, host};
-  std::string armedLine;  // the sent line of the transaction the fault was armed for
+  // The link's record of the transaction the action ran for; none until it has ended.
+  std::optional<Exchange> armed;
 
  private:
-  void OnLine(const std::string& line) {
-    if (line.empty() || line[0] != '>') return;
+  void OnSending(const Bytes& frame) {
     ++sent_;
+    awaitingRecord_ = false;  // a transaction that threw leaves no record
     // The operation's first place is the probe the board answered. On a loaded machine the
     // board can miss the quick probe round's short timeout, and the probes that follow take the
     // first place again rather than push every later transaction one place on.
-    const int command = CommandOfSentLine(line);
-    if (command == board::kMemWriteCommand) wroteSinceArming_ = true;
-    if (command == board::kMemReadCommand && !wroteSinceArming_ && place_ >= 1) return;
+    const BoardRequest request = BoardFrames::Decode(frame);
+    if (request.IsMemWrite()) wroteSinceArming_ = true;
+    if (request.IsMemRead() && !wroteSinceArming_ && place_ >= 1) return;
     if (++place_ == target_ && action_) {
       auto action = std::move(action_);
       action_ = nullptr;
-      action(line);
+      awaitingRecord_ = true;
+      action();
     }
   }
 
-  int sent_ = 0;   // every sent line since arming
+  int sent_ = 0;   // every frame sent since arming
   int place_ = 0;  // the place in the operation's order, repeated probes counted once
   bool wroteSinceArming_ = false;
   int target_ = -1;
-  std::function<void(const std::string&)> action_;
+  std::function<void()> action_;
+  bool awaitingRecord_ = false;  // the action ran; its transaction's record is next
 };
 
 }  // namespace palvek::test

@@ -19,6 +19,7 @@
 #include "servo/SpeedTable.h"
 #include "sim/SimHost.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/ServoRig.h"
 #include "tests/support/SimLink.h"
 
 namespace {
@@ -145,11 +146,9 @@ void PrintWriteFailure(long number, const test::RecordingProgress& progress,
 // it was or fully written, never anything else.
 int Writes(long count) {
   if (count <= 0) return 0;
-  test::SimLink link(FastBoard());
-  test::RecordingMonitor monitor;
-  test::RecordingProgress progress;
-  test::ScriptedHost host;
-  ServoOperations ops(link.comm, link.ui, monitor, progress, host);
+  test::ServoRig rig(FastBoard());
+  test::SimLink& link = rig.link;
+  ServoOperations& ops = rig.ops;
   const auto original = link.sim.Servo().rom;
   long failed = 0;
   long lost = 0;
@@ -169,12 +168,13 @@ int Writes(long count) {
     const bool untouched = servo.rom == before;
     if (!ok) {
       ++failed;
-      PrintWriteFailure(i + 1, progress, monitor, servo, RomOutcome(written, untouched));
+      PrintWriteFailure(i + 1, rig.progress, rig.monitor, servo, RomOutcome(written, untouched));
     }
     if (ok ? !written : !(servo.rom == expected || untouched)) ++lost;
-    host.messages.clear();
-    progress.steps.clear();
-    monitor.lines.clear();
+    rig.journal.clear();
+    rig.host.messages.clear();
+    rig.progress.steps.clear();
+    rig.monitor.lines.clear();
     link.ui.pauses.clear();
     link.sim.ClearLog();
     if ((i + 1) % 50 == 0 || i + 1 == count) {

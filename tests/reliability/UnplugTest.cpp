@@ -60,7 +60,7 @@ TEST_P(Unplug, FailsCleanlyClosesAndReopensWhenTheBoardIsBack) {
   if (c.op == Op::Move) {
     ASSERT_TRUE(rig.ops.RunRead().ok());
   }
-  rig.AtTransaction(c.transaction, [this](const std::string&) { rig.link.sim.Vanish(); });
+  rig.AtTransaction(c.transaction, [this] { rig.link.sim.Vanish(); });
   const double seconds = OperationRig::Seconds([&] {
     switch (c.op) {
       case Op::Read:

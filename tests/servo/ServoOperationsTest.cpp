@@ -11,7 +11,7 @@
 #include "servo/SpeedTable.h"
 #include "tests/support/FaultedRun.h"
 #include "tests/support/Recorders.h"
-#include "tests/support/SimLink.h"
+#include "tests/support/ServoRig.h"
 
 namespace palvek {
 namespace {
@@ -24,46 +24,12 @@ constexpr int kMemWrite = 0x02;
 constexpr int kSend = 0x0E;
 
 // A servo behind a board that already runs at the work rate, and the operations over them.
-struct Rig {
+struct Rig : test::ServoRig {
   explicit Rig(int id, int speedIndex, bool present = true)
-      : link(Options(id, speedIndex, present)) {
-    link.ui.pauses.clear();  // opening the port may pause; only the sequences' pauses count
-  }
-  static sim::SimOptions Options(int id, int speedIndex, bool present) {
-    sim::SimOptions o;
-    o.boardRate = 1250000;
-    o.servoId = id;
-    o.servoSpeedIndex = speedIndex;
-    o.servoPresent = present;
-    return o;
-  }
-  // Memory writes the board received at the command area, as command bytes.
-  std::vector<Bytes> PlacedCommands() const {
-    std::vector<Bytes> out;
-    for (const sim::LogEntry& e : link.HostFrames()) {
-      const Bytes& f = e.frame;
-      if (f.size() > 7 && f[1] == 0x00 && f[2] == kMemWrite && f[3] == 0x00 && f[4] == 0x03)
-        out.emplace_back(f.begin() + 6, f.end() - 1);
-    }
-    return out;
-  }
-  bool Placed(std::uint8_t first) const {
-    const auto placed = PlacedCommands();
-    return std::any_of(placed.begin(), placed.end(),
-                       [first](const Bytes& c) { return c.front() == first; });
-  }
-  // Index of the first entry of the journal equal to entry, or -1.
-  int At(const std::string& entry) const {
-    auto it = std::find(journal.begin(), journal.end(), entry);
-    return it == journal.end() ? -1 : static_cast<int>(it - journal.begin());
-  }
-
-  test::SimLink link;
-  test::Journal journal;
-  test::RecordingMonitor monitor{&journal};
-  test::RecordingProgress progress{&journal};
-  test::ScriptedHost host{&journal};
-  ServoOperations ops{link.comm, link.ui, monitor, progress, host};
+      : ServoRig(Servo(1250000, id, speedIndex, present)) {}
+  // Commands the board was given in its command area, in order.
+  std::vector<Bytes> PlacedCommands() const { return Frames().Placed(); }
+  bool Placed(std::uint8_t first) const { return Frames().PlacedStartingWith(first) > 0; }
 };
 
 const Lines kFirstSpeedRead = {"Tarnelの初期化",
@@ -481,10 +447,10 @@ TEST(ServoMove, ChangesDuringATransactionAreQueuedNotInterleaved) {
   rig.ops.MovePosition(0, 7600);
   EXPECT_EQ(rig.PlacedCommands(), (std::vector<Bytes>{PositionAt(7600), PositionAt(9000)}));
   // place, send, place, send: each transaction had the link to itself.
-  const auto frames = rig.link.HostFrames();
-  ASSERT_EQ(frames.size(), 4u);
-  EXPECT_EQ(frames[1].frame[1], kSend);
-  EXPECT_EQ(frames[3].frame[1], kSend);
+  const test::BoardFrames frames = rig.Frames();
+  ASSERT_EQ(frames.Sent().size(), 4u);
+  EXPECT_TRUE(frames.Sent()[1].request.IsSend());
+  EXPECT_TRUE(frames.Sent()[3].request.IsSend());
   EXPECT_EQ(rig.link.sim.Servo().position, 9000);
 }
 

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "servo/ServoOperations.h"
-#include "tests/support/Recorders.h"
-#include "tests/support/SimLink.h"
+#include "tests/support/ServoRig.h"
 
 namespace palvek::test {
 
@@ -21,8 +20,8 @@ struct FaultCase {
   int command;  // the board command it hits; -1 for every one
 };
 
-struct FaultedRun {
-  explicit FaultedRun(const FaultCase& c) : link(Options(c.present)) {
+struct FaultedRun : ServoRig {
+  explicit FaultedRun(const FaultCase& c) : ServoRig(Servo(1250000, 3, 0, c.present)) {
     const std::string at = c.faultAt;
     const auto arm = [this, c] { link.sim.SetFault(c.fault, c.command); };
     if (c.fault == sim::Fault::None) return;
@@ -34,21 +33,7 @@ struct FaultedRun {
       };
     }
   }
-  static sim::SimOptions Options(bool present) {
-    sim::SimOptions o;
-    o.boardRate = 1250000;
-    o.servoId = 3;
-    o.servoSpeedIndex = 0;
-    o.servoPresent = present;
-    return o;
-  }
   OperationResult Run(const FaultCase& c) { return c.write ? ops.RunWrite(7, 2) : ops.RunRead(); }
-
-  SimLink link;
-  RecordingMonitor monitor;
-  RecordingProgress progress;
-  ScriptedHost host;
-  ServoOperations ops{link.comm, link.ui, monitor, progress, host};
 };
 
 }  // namespace palvek::test
