@@ -20,6 +20,8 @@ inline constexpr int kClearSize = 128;  // bytes of the reply area that a fill s
 // The reply area's usual fill, and the other one that tells fill from a servo's answer.
 inline constexpr std::uint8_t kClearFill = 0xFF;
 inline constexpr std::uint8_t kSecondFill = 0x00;
+// The bits of the ID answer that hold the ID; the servo's other three are its own business.
+inline constexpr std::uint8_t kIdBits = 0x1F;
 
 // Lengths of the placed commands, the counts SendToServo is given.
 inline constexpr int kIdCommandSize = 4;

@@ -121,13 +121,14 @@ ServoOperations::Try ServoOperations::TryIdRead(int speedIndex, int& id) {
   if (answer == servo::kClearFill) {
     // A board that acknowledges the send although no servo answered leaves the fill in place,
     // and the fill reads as ID 31. Asked again over another fill, only a real ID 31 answers
-    // the same; that fill is read back, as the verdict rests on it.
+    // with ID 31 again (its other bits may differ); that fill is read back, as the verdict
+    // rests on it.
     std::uint8_t again = 0;
     const Try second = AskId(servo::kSecondFill, again, true);
     if (second != Try::Found) return second;
-    if (again != answer) return Try::Missed;
+    if ((again & servo::kIdBits) != (answer & servo::kIdBits)) return Try::Missed;
   }
-  id = answer & 0x1F;
+  id = answer & servo::kIdBits;
   return Try::Found;
 }
 
