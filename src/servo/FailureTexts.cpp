@@ -1,5 +1,7 @@
 #include "servo/FailureTexts.h"
 
+#include "servo/SpeedTable.h"
+
 namespace palvek {
 
 std::string FailureText(Failure failure, Language language, ReadNamed read) {
@@ -38,6 +40,12 @@ std::string FailureText(Failure failure, Language language, ReadNamed read) {
       text = ja ? "途中でボードが応答しなくなりました。ボードの電源とケーブルを確認してください。"
                 : "the board stopped answering part-way. Check the board's power and the "
                   "cable.";
+      break;
+    case Failure::ServoChanged:
+      text = ja ? "書き込む直前に読み直したサーボが、見つけたサーボと違いました。何も書き込んでいま"
+                  "せん。"
+                : "the servo asked again just before writing was not the one found. Nothing was "
+                  "written.";
       break;
     case Failure::WriteIncomplete:
       text = ja ? "サーボは見つかりましたが、書込が途中で止まりました。サーボのIDがすでに変わって"
@@ -108,6 +116,29 @@ std::string VerifyMismatchText(int expectedId, const std::string& expectedSpeed,
             : "verification failed: expected " + expected + ", the servo answered " + found;
 }
 
+std::string ServoChangedText(const ServoChange& change, Language language, ReadNamed read) {
+  const std::string speed = SpeedName(change.speedIndex);
+  const std::string named = "ID " + std::to_string(change.namedId);
+  const std::string answered = "ID " + std::to_string(change.answeredId);
+  const bool none = change.answeredId < 0;
+  const bool button = read == ReadNamed::Button;
+  if (language == Language::Japanese) {
+    return "書き込む直前に読み直すと、" +
+           (none
+                ? speed + " で " + named + " のサーボが応答しませんでした。何も書き込んでいません。"
+                : speed + " のサーボは " + named + " ではなく " + answered +
+                      " と応答しました。サーボが替わったため、何も書き込んでいません。") +
+           (button ? "もう一度書込ボタンを押してください。"
+                   : "もう一度 write を実行してください。");
+  }
+  return "asked again just before writing, " +
+         (none ? "no servo answered at " + speed + ", where " + named +
+                     " was found. Nothing was written; "
+               : "the servo at " + speed + " answered as " + answered + ", not " + named +
+                     " as found. The servo was changed, so nothing was written; ") +
+         (button ? "press Write again." : "run write again.");
+}
+
 std::string MoveServoSilentAtEverySpeedText(Language language) {
   return language == Language::Japanese
              ? "ボードは位置コマンドを送りましたが、どのバス速度 (115.2k, 625k, 1.25M) "
@@ -118,7 +149,10 @@ std::string MoveServoSilentAtEverySpeedText(Language language) {
 }
 
 std::string FailureSentence(Failure failure, Language language, ReadNamed read) {
-  std::string text = FailureText(failure, language, read);
+  return SentenceCase(FailureText(failure, language, read));
+}
+
+std::string SentenceCase(std::string text) {
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
     text[0] = static_cast<char>(text[0] - 'a' + 'A');
   return text;

@@ -24,10 +24,14 @@ std::string LineErrorText(const std::string& detail, Language language);
 // The check read after a write found foundId (-1: no servo answered) at foundSpeed.
 std::string VerifyMismatchText(int expectedId, const std::string& expectedSpeed, int foundId,
                                const std::string& foundSpeed, Language language);
+// A write that asked the servo for its ID again just before writing, and heard another answer.
+std::string ServoChangedText(const ServoChange& change, Language language, ReadNamed read);
 // A move with a speed search: the board sent it at every bus speed, and no servo answered.
 std::string MoveServoSilentAtEverySpeedText(Language language);
 // The same reason standing on a line of its own, as under the desktop program's outcome: the
 // English begins with a capital, where palvekctl's follows "palvekctl: ".
 std::string FailureSentence(Failure failure, Language language, ReadNamed read);
+// Any such text standing on a line of its own.
+std::string SentenceCase(std::string text);
 
 }  // namespace palvek

@@ -24,6 +24,8 @@ const char* Reason(Failure failure) {
       return "no_servo";
     case Failure::BoardStopped:
       return "board_stopped";
+    case Failure::ServoChanged:
+      return "servo_changed";
     case Failure::WriteIncomplete:
       return "write_incomplete";
     case Failure::BusSpeedNotSwitched:
@@ -70,6 +72,10 @@ Failure ReadOrWriteFailure(const OperationResult& result) {
     case Stage::StartUp:
       // A board that answered a probe is sent its configuration at once: this one did not take it.
       return Failure::BoardStartFailed;
+    case Stage::Recheck:
+      // A servo that no longer answers is one of the changes asked about; a board that no
+      // longer answers is the board's.
+      return exchanges.back().BoardAnswered() ? Failure::ServoChanged : Failure::BoardStopped;
     case Stage::Write:
       return Failure::WriteIncomplete;
     case Stage::Finish:
@@ -100,6 +106,8 @@ FailureOutcome OperationOutcome(const OperationResult& result, Language language
                                 const DeviceGoneProbe& deviceGone) {
   const Failure failure = OperationFailure(result, deviceGone);
   if (failure == Failure::LineError) return Outcome(failure, LineErrorText(result.error, language));
+  if (failure == Failure::ServoChanged && result.changed)
+    return Outcome(failure, ServoChangedText(*result.changed, language, ReadNamed::Command));
   return Outcome(failure, FailureMessage(failure, language, result.stepLabel.Text(language)));
 }
 

@@ -20,6 +20,8 @@ enum class Failure {
   BoardStartFailed,     // answered the probe, refused the start-up configuration
   NoServo,              // board fine, no servo at any bus speed
   BoardStopped,         // the board stopped answering part-way
+  ServoChanged,         // a write asked again just before writing, and another servo or none
+                        // answered: nothing written
   WriteIncomplete,      // the servo was found, the write stopped at a step
   BusSpeedNotSwitched,  // written, but the board did not take the new bus speed afterwards
   VerifyMismatch,       // the servo answered the check read with other values

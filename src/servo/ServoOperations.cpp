@@ -115,6 +115,10 @@ ServoOperations::Try ServoOperations::AskId(std::uint8_t fill, std::uint8_t& ans
 ServoOperations::Try ServoOperations::TryIdRead(int speedIndex, int& id) {
   Report(kStepBusSpeed + std::string(SpeedNames[speedIndex]));
   if (!commands_.SetBusSpeed(speedIndex)) return Try::Abort;
+  return AskServoId(id);
+}
+
+ServoOperations::Try ServoOperations::AskServoId(int& id) {
   std::uint8_t answer = 0;
   const Try first = AskId(servo::kClearFill, answer, false);
   if (first != Try::Found) return first;
@@ -261,8 +265,12 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
       // The same reason palvekctl gives, in the desktop program's language and with its Read
       // button; a serial error in the component's own words.
       const Failure why = OperationFailure(result);
-      detail = why == Failure::LineError ? result.error
-                                         : FailureSentence(why, language, ReadNamed::Button);
+      if (why == Failure::LineError)
+        detail = result.error;
+      else if (why == Failure::ServoChanged && result.changed)
+        detail = SentenceCase(ServoChangedText(*result.changed, language, ReadNamed::Button));
+      else
+        detail = FailureSentence(why, language, ReadNamed::Button);
     } else if (result.status == OperationResult::Status::Cancelled) {
       outcome = Text(OutcomeText::WriteCancelled, language);
       detail = Text(OutcomeText::NothingWritten, language);
@@ -306,6 +314,19 @@ bool ServoOperations::FinishWrite(int newSpeedIndex) {
   return true;
 }
 
+bool ServoOperations::StillTheServoFound(int foundId, int foundSpeed, OperationResult& result) {
+  // A question may stay open for as long as the user likes, and a servo unplugged or swapped
+  // meanwhile would take the ID write meant for the one the question named: the ID write reaches
+  // whichever servo listens at that speed. The ID read is still in the command area and the
+  // board still at the speed the servo was found at.
+  stage_ = OperationResult::Stage::Recheck;
+  int id = -1;
+  const Try again = AskServoId(id);
+  if (again == Try::Found && id == foundId) return true;
+  result.changed = ServoChange{foundId, foundSpeed, again == Try::Found ? id : -1};
+  return false;
+}
+
 OperationResult ServoOperations::RunWrite(int newId, int newSpeedIndex) {
   static const Sequence kWrite{kWriteStartPause, kWriteSteps, WriteTexts};
   return RunSequence(kWrite, [&](OperationResult& result) {
@@ -328,6 +349,7 @@ OperationResult ServoOperations::RunWrite(int newId, int newSpeedIndex) {
       result.status = OperationResult::Status::Cancelled;
       return false;
     }
+    if (!StillTheServoFound(foundId, foundSpeed, result)) return false;
     return WriteServo(newId, newSpeedIndex) && FinishWrite(newSpeedIndex);
   });
 }

@@ -26,6 +26,14 @@
 
 namespace palvek {
 
+// A write that asked the servo for its ID again once the question before it was answered, and
+// heard another answer than the question named.
+struct ServoChange {
+  int namedId = -1;     // the ID the question named
+  int speedIndex = -1;  // the bus speed it was found and asked again at
+  int answeredId = -1;  // the ID that answered then; -1 when none did
+};
+
 // What became of a read, a write or the positions sent by one MovePosition.
 struct OperationResult {
   enum class Status {
@@ -39,6 +47,7 @@ struct OperationResult {
   enum class Stage {
     StartUp,  // finding the board and giving it its start-up configuration
     Search,   // asking for the servo's ID at each bus speed
+    Recheck,  // the question answered: asking the servo for its ID again, nothing written yet
     Write,    // giving the servo found its new ID and speed
     Finish,   // written; switching the board to the new bus speed
   };
@@ -53,6 +62,7 @@ struct OperationResult {
   bool lineLost = false;    // the port's device failed during the operation
   bool portClosed = false;  // no port was open when the operation began
   bool alreadySet = false;  // a write found the servo with the ID and speed given: done, unwritten
+  std::optional<ServoChange> changed;  // a write ended unwritten as another servo answered
   std::vector<Exchange> exchanges;  // every transaction on the link, in order
 
   bool ok() const { return status == Status::Done; }
@@ -104,7 +114,8 @@ class ServoOperations {
   // fixed points: window disabled first; ShowFound before the bar is set full; ConfirmWrite
   // once the servo to write is found, unless it already has the ID and speed given (then
   // nothing is written); the message box after the outcome line; window enabled last, on
-  // every outcome.
+  // every outcome. After ConfirmWrite the servo is asked for its ID again at the speed it was
+  // found at, and nothing is written unless the ID the question named answers.
   OperationResult RunRead();
   OperationResult RunWrite(int newId, int newSpeedIndex);
 
@@ -135,6 +146,11 @@ class ServoOperations {
   // stands.
   void Report(const StepLabel& label);
   Try TryIdRead(int speedIndex, int& id);
+  // Asks for the ID at the bus speed the board stands at.
+  Try AskServoId(int& id);
+  // Whether the servo found before the question still answers with its ID; result.changed
+  // says what answered when not.
+  bool StillTheServoFound(int foundId, int foundSpeed, OperationResult& result);
   Try AskId(std::uint8_t fill, std::uint8_t& answer, bool checkFill);
   // Fills the reply area; with a checked span, also reads that many bytes back and fails
   // unless each holds the fill.

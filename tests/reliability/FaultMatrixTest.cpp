@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,30 +55,38 @@ constexpr Position kReadPositions[] = {
     {"SendIdRead", 6, kSend, 2100, true, true},
     {"FetchId", 7, kMemRead, 500, true, false},
 };
+// Once the write's question is answered, the servo is asked for its ID again: only the ID the
+// question named lets the write go on, so a fetch refused as 0x15 (ID 21) ends it unwritten.
+constexpr Position kRecheckPositions[] = {
+    {"ClearBeforeRecheck", 8, kMemWrite, 500, true, false},
+    {"SendRecheck", 9, kSend, 2100, true, true},
+    {"FetchRecheck", 10, kMemRead, 500, true, true},
+};
+constexpr int kLastBeforeIdWrite = 10;
 // The ROM image is read twice, over a 0xFF and a 0x00 fill, each read back before its send, and
 // written only when both agree.
 constexpr Position kWritePositions[] = {
-    {"PlaceNewId", 8, kMemWrite, 500, true, true},  // the ID read goes out in its place
-    {"ClearBeforeIdWrite", 9, kMemWrite, 500, true, false},
-    {"SendNewId", 10, kSend, 500, true, true},
-    {"PlaceRomRead", 11, kMemWrite, 500, true, true},
-    {"FillBeforeFirstRomRead", 12, kMemWrite, 500, true, true},
-    {"CheckFirstFill", 13, kMemRead, 500, true, true},
-    {"SendFirstRomRead", 14, kSend, 500, true, true},
-    {"FetchFirstRom", 15, kMemRead, 500, true, true},
-    {"FillBeforeSecondRomRead", 16, kMemWrite, 500, true, true},
-    {"CheckSecondFill", 17, kMemRead, 500, true, true},
-    {"SendSecondRomRead", 18, kSend, 500, true, true},
-    {"FetchSecondRom", 19, kMemRead, 500, true, true},
-    {"PlaceRomWrite", 20, kMemWrite, 500, true, true},  // the ROM read's bytes are no command
-    {"SendRomWrite", 21, kSend, 2100, true, true},
+    {"PlaceNewId", 11, kMemWrite, 500, true, true},  // the ID read goes out in its place
+    {"ClearBeforeIdWrite", 12, kMemWrite, 500, true, false},
+    {"SendNewId", 13, kSend, 500, true, true},
+    {"PlaceRomRead", 14, kMemWrite, 500, true, true},
+    {"FillBeforeFirstRomRead", 15, kMemWrite, 500, true, true},
+    {"CheckFirstFill", 16, kMemRead, 500, true, true},
+    {"SendFirstRomRead", 17, kSend, 500, true, true},
+    {"FetchFirstRom", 18, kMemRead, 500, true, true},
+    {"FillBeforeSecondRomRead", 19, kMemWrite, 500, true, true},
+    {"CheckSecondFill", 20, kMemRead, 500, true, true},
+    {"SendSecondRomRead", 21, kSend, 500, true, true},
+    {"FetchSecondRom", 22, kMemRead, 500, true, true},
+    {"PlaceRomWrite", 23, kMemWrite, 500, true, true},  // the ROM read's bytes are no command
+    {"SendRomWrite", 24, kSend, 2100, true, true},
     // Not stored, the new bus speed byte cannot be seen missing: the servo is written all the
     // same, and a later read finds it at its new speed.
-    {"NewBusSpeed", 22, kMemWrite, 500, true, false},
-    {"ClearAfterWrite", 23, kMemWrite, 500, true, false},
-    {"FinalFetch", 24, kMemRead, 2100, false, false},  // only shows what the servo left
+    {"NewBusSpeed", 25, kMemWrite, 500, true, false},
+    {"ClearAfterWrite", 26, kMemWrite, 500, true, false},
+    {"FinalFetch", 27, kMemRead, 2100, false, false},  // only shows what the servo left
 };
-constexpr int kRomWriteSend = 21;
+constexpr int kRomWriteSend = 24;
 constexpr Position kMovePositions[] = {
     {"PlacePosition", 1, kMemWrite, 500, false, false},
     {"SendPosition", 2, kSend, 500, false, false},
@@ -133,10 +142,13 @@ std::vector<Case> AllCases() {
   // goes out when the board does not start or no servo answers.
   add(Op::Write, kReadPositions[1], kBoardFaults[0]);
   add(Op::Write, kReadPositions[5], kServoFaults[0]);
-  for (const Position& at : kWritePositions) {
-    for (const FaultName& f : kBoardFaults) add(Op::Write, at, f);
-    if (at.command == kSend)
-      for (const FaultName& f : kServoFaults) add(Op::Write, at, f);
+  for (const std::span<const Position> positions :
+       {std::span<const Position>(kRecheckPositions), std::span<const Position>(kWritePositions)}) {
+    for (const Position& at : positions) {
+      for (const FaultName& f : kBoardFaults) add(Op::Write, at, f);
+      if (at.command == kSend)
+        for (const FaultName& f : kServoFaults) add(Op::Write, at, f);
+    }
   }
   add(Op::Write, kWritePositions[6], {Fault::PartialRom, "PartialRom"});
   add(Op::Write, kWritePositions[10], {Fault::PartialRom, "PartialRom"});
@@ -256,7 +268,7 @@ TEST_P(FaultMatrix, EndsCleanlyWithTheOutcomeItShould) {
       EXPECT_TRUE(untouched);
     }
     EXPECT_TRUE(after.id == before.id || after.id == kNewId);
-    if (c.at.index <= 7) {
+    if (!result.ok() && c.at.index <= kLastBeforeIdWrite) {
       EXPECT_EQ(after.id, before.id) << "a write command went out";
     }
     EXPECT_LT(seconds, HangGuardSeconds(rig.SentSinceArming()));

@@ -29,9 +29,9 @@ struct UnplugCase {
 const UnplugCase kUnplugCases[] = {
     {"ReadWhileProbing", Op::Read, 1, Rom::Untouched},
     {"ReadWhileTheServoIsAsked", Op::Read, 6, Rom::Untouched},
-    {"WriteAfterTheIdWrite", Op::Write, 11, Rom::Untouched},
-    {"WriteAsTheRomWriteGoesOut", Op::Write, 21, Rom::Untouched},
-    {"WriteAfterTheRomWriteWentOut", Op::Write, 22, Rom::Written},
+    {"WriteAfterTheIdWrite", Op::Write, 14, Rom::Untouched},
+    {"WriteAsTheRomWriteGoesOut", Op::Write, 24, Rom::Untouched},
+    {"WriteAfterTheRomWriteWentOut", Op::Write, 25, Rom::Written},
     {"MoveAsThePositionIsSent", Op::Move, 2, Rom::Untouched},
 };
 

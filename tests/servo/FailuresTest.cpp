@@ -86,6 +86,31 @@ TEST(FailuresTest, AMoveTellsTheBoardFromTheServo) {
   }
 }
 
+// Asked again just before writing: a servo that no longer answers is the change looked for, a
+// board that no longer answers is not.
+TEST(FailuresTest, AWriteThatHeardAnotherServoAfterTheQuestionSaysWhatAnswered) {
+  using V = Exchange::Verdict;
+  OperationResult r;
+  r.stage = OperationResult::Stage::Recheck;
+  r.changed = ServoChange{5, 1, -1};
+  r.exchanges = {Record(board::kMemWriteCommand, V::Accepted),
+                 Record(board::kServoSendCommand, V::Declined)};
+  FailureOutcome outcome = OperationOutcome(r, Language::English);
+  EXPECT_EQ(outcome.failure, Failure::ServoChanged);
+  EXPECT_EQ(outcome.status, FailureOutcome::Status::Failed);
+  EXPECT_EQ(outcome.reason, "servo_changed");
+  EXPECT_EQ(outcome.message,
+            "asked again just before writing, no servo answered at 625k, where ID 5 was found. "
+            "Nothing was written; run write again.");
+  r.changed = ServoChange{5, 1, 7};
+  r.exchanges.push_back(Record(board::kMemReadCommand, V::Accepted));
+  EXPECT_EQ(OperationOutcome(r, Language::Japanese).message,
+            "書き込む直前に読み直すと、625k のサーボは ID 5 ではなく ID 7 と応答しました。サーボが"
+            "替わったため、何も書き込んでいません。もう一度 write を実行してください。");
+  r.exchanges.back().verdict = V::Silent;
+  EXPECT_EQ(ReadOrWriteFailure(r), Failure::BoardStopped);
+}
+
 // A lost line goes before the serial component's error, and that before the exchanges; the
 // device is asked whether it went away only after an error, as asking reads from it.
 TEST(FailuresTest, AFailedOperationIsToldInOneOrderWithItsStatusAndReason) {

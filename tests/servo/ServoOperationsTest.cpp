@@ -182,7 +182,8 @@ TEST(ServoWrite, GivesTheServoItsNewIdAndSpeed) {
     const Lines text = rig.monitor.TextLines();
     Lines expectedText = kFirstSpeedRead;
     for (const char* step :
-         {"ID書込コマンドを配置", "Vossaの受信バッファをクリア", "Vossa0にID書込コマンドを送信",
+         {"Vossaの受信バッファをクリア", "Vossa0にID読取コマンドを送信", "受信データを取ってくる",
+          "ID書込コマンドを配置", "Vossaの受信バッファをクリア", "Vossa0にID書込コマンドを送信",
           "ROM読取コマンドを配置", "Vossaの受信バッファをクリア", "Vossa0にROM読取コマンドを送信",
           "受信データを取ってくる", "Vossaの受信バッファをクリア", "Vossa0にROM読取コマンドを送信",
           "受信データを取ってくる", "ROM書込コマンドを配置"})
@@ -228,6 +229,63 @@ TEST(ServoWrite, AsksBeforeWritingAndWritesNothingWhenCancelledOrAlreadySet) {
     EXPECT_EQ(rig.monitor.TextLines().back(), "書込不要");
     EXPECT_EQ(rig.host.messages.back().text,
               "書込不要\nサーボはすでに ID 3 (625k) です。何も書き込んでいません");
+  }
+}
+
+// The question may stay open for long; what answers at the found speed once it is answered is
+// what the ID write would reach.
+TEST(ServoWrite, WritesOnlyTheServoTheQuestionNamed) {
+  struct Case {
+    const char* name;
+    std::optional<sim::ServoState> swapIn;  // none: the servo is taken away
+    bool written;
+    std::string reason;
+  };
+  sim::ServoState other;
+  other.id = 4;
+  other.speedIndex = 1;
+  sim::ServoState elsewhere = other;
+  elsewhere.speedIndex = 2;
+  sim::ServoState sameId = other;
+  sameId.id = 3;
+  const Case cases[] = {
+      {"another ID", other, false,
+       "書き込む直前に読み直すと、625k のサーボは ID 3 ではなく ID 4 と応答しました。サーボが替"
+       "わったため、何も書き込んでいません。もう一度書込ボタンを押してください。"},
+      {"taken away", std::nullopt, false,
+       "書き込む直前に読み直すと、625k で ID 3 のサーボが応答しませんでした。何も書き込んでいませ"
+       "ん。もう一度書込ボタンを押してください。"},
+      {"another speed", elsewhere, false,
+       "書き込む直前に読み直すと、625k で ID 3 のサーボが応答しませんでした。何も書き込んでいませ"
+       "ん。もう一度書込ボタンを押してください。"},
+      // Servos carry nothing else to tell them by.
+      {"the same ID", sameId, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(3, 1);
+    rig.host.onConfirm = [&] {
+      sim::ServoState servo = c.swapIn.value_or(rig.link.sim.Servo());
+      servo.present = c.swapIn.has_value();
+      rig.link.sim.SetServo(servo);
+    };
+    const sim::ServoState before = c.swapIn.value_or(rig.link.sim.Servo());
+    const OperationResult r = rig.ops.RunWrite(12, 2);
+
+    EXPECT_EQ(r.ok(), c.written);
+    EXPECT_EQ(rig.Placed(0xEC), c.written);  // the ID write
+    EXPECT_EQ(rig.Placed(0xCC), c.written);  // the ROM write
+    if (c.written) continue;
+    EXPECT_EQ(rig.link.sim.Servo().id, before.id);
+    EXPECT_EQ(rig.link.sim.Servo().rom, before.rom);
+    ASSERT_TRUE(r.changed);
+    EXPECT_EQ(r.changed->namedId, 3);
+    EXPECT_EQ(r.changed->speedIndex, 1);
+    EXPECT_EQ(OperationFailure(r), Failure::ServoChanged);
+    EXPECT_EQ(rig.host.messages.back().text, "書込失敗\n" + c.reason);
+    EXPECT_EQ(rig.monitor.TextLines().back(), "書込失敗");
+    EXPECT_TRUE(rig.host.enabled);
+    EXPECT_FALSE(rig.progress.visible);
   }
 }
 

@@ -113,6 +113,7 @@ class ScriptedHost : public OperationHost {
   bool ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) override {
     Note("confirm:" + std::to_string(foundId) + ":" + std::to_string(foundSpeed) + "->" +
          std::to_string(newId) + ":" + std::to_string(newSpeed));
+    if (onConfirm) onConfirm();
     return confirm;
   }
   void ShowMessage(const std::string& text, const std::string& caption) override {
@@ -130,7 +131,8 @@ class ScriptedHost : public OperationHost {
   int foundSpeed = -1;
   std::vector<Message> messages;
   std::function<void()> onMessage;
-  bool confirm = true;  // the answer to every ConfirmWrite
+  bool confirm = true;              // the answer to every ConfirmWrite
+  std::function<void()> onConfirm;  // runs while the question would be open
 
  private:
   void Note(const std::string& entry) {

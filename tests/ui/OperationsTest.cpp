@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "servo/FailureTexts.h"
 #include "sim/SimHost.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/UiLanguage.h"
 
 namespace palvek::test {
 namespace {
@@ -156,6 +158,26 @@ TEST_F(Operations, WriteGivesTheServoTheSelectedIdAndSpeed) {
   EXPECT_EQ(sim.Servo().speedIndex, 2);
   EXPECT_EQ(w->MonitorLines().front(), L("Tarnelの初期化"));
   EXPECT_EQ(w->MonitorLines().back(), L("書込成功"));
+}
+
+TEST_F(Operations, AServoSwappedWhileTheQuestionIsOpenIsNotWritten) {
+  sim::ServoState other = sim.Servo();
+  other.id = 7;
+  w->messages.onAsk = [&] { sim.SetServo(other); };
+  w->main->ID_CMB->setCurrentIndex(12);
+  w->main->RAT_CMB->setCurrentIndex(2);
+  QTest::mouseClick(w->main->WRITE_BTN, Qt::LeftButton);
+
+  EXPECT_EQ(w->messages.questions.size(), 1u);
+  EXPECT_EQ(sim.Servo().id, 7);
+  EXPECT_EQ(sim.Servo().speedIndex, 1);
+  EXPECT_EQ(sim.Servo().rom, other.rom);
+  const std::string why =
+      SentenceCase(ServoChangedText({5, 1, 7}, UiLanguage(), ReadNamed::Button));
+  EXPECT_EQ(w->messages.texts, std::vector<std::string>{L("書込失敗\n") + why + L("|書込")});
+  EXPECT_EQ(w->MonitorLines().back(), L("書込失敗"));
+  EXPECT_TRUE(w->main->isEnabled());
+  EXPECT_FALSE(w->indicator->isVisible());
 }
 
 TEST_F(Operations, CancelledWriteAndAWriteOfWhatTheServoHasWriteNothing) {

@@ -45,6 +45,7 @@ class RecordingMessages : public MessageService {
   bool AskOkCancel(const std::string& text, const std::string& caption) override {
     ExpectInLanguage(text + "|" + caption);
     questions.push_back(text + "|" + caption);
+    if (onAsk) onAsk();
     return answer;
   }
   std::string Last() const { return texts.empty() ? std::string() : texts.back(); }
@@ -53,6 +54,7 @@ class RecordingMessages : public MessageService {
   std::function<void(const std::string& text)> onShow;  // runs while the box would be open
   std::vector<std::string> questions;                   // "text|caption", in order
   bool answer = true;                                   // every question's answer: OK
+  std::function<void()> onAsk;                          // runs while the question is open
 };
 
 // A DeviceOpener that opens `to` whenever `from` is asked for, and any other path as is.
