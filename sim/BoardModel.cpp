@@ -1,5 +1,7 @@
 #include "sim/BoardModel.h"
 
+#include <cmath>
+
 #include "sim/Frames.h"
 #include "sim/OpenBytes.h"
 #include "sim/ServoModel.h"
@@ -31,6 +33,13 @@ std::chrono::microseconds BusTimeout(bool realistic) {
 std::chrono::microseconds CharTime(int rate) {
   if (rate <= 0) return std::chrono::microseconds(0);
   return std::chrono::microseconds((12LL * 1'000'000 + rate - 1) / rate);
+}
+
+bool RateMatches(int lineRate, int boardRate, double tolerancePercent) {
+  if (lineRate == boardRate) return true;
+  if (lineRate <= 0 || boardRate <= 0) return false;
+  const double off = std::abs(static_cast<double>(lineRate) - boardRate) * 100.0 / boardRate;
+  return off <= tolerancePercent;
 }
 
 int CommandOf(const Bytes& frame) {

@@ -38,6 +38,11 @@ std::chrono::microseconds BusTimeout(bool realistic);
 // Time of one character on a line at `rate` (8 data bits, parity, 2 stop bits: 12 bit times).
 std::chrono::microseconds CharTime(int rate);
 
+// Whether bytes sent at `lineRate` reach a UART set to `boardRate`. A real UART samples each bit
+// near its middle and so takes a sender a few percent off; a USB adapter, or a virtual one,
+// cannot always hit a rate exactly. tolerancePercent 0: only the exact rate.
+bool RateMatches(int lineRate, int boardRate, double tolerancePercent);
+
 struct BoardResult {
   bool reply = false;  // false: the board says nothing
   Bytes frame;

@@ -21,6 +21,16 @@ bool ToInt(const std::string& text, long low, long high, int& out) {
   return true;
 }
 
+// A percentage from 0 to 50; beyond that a UART no longer finds the bits.
+bool ToPercent(const std::string& text, double& out) {
+  double value = 0;
+  const auto end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || !(value >= 0 && value <= 50)) return false;
+  out = value;
+  return true;
+}
+
 constexpr std::string_view kVaryFlag = "--vary-undocumented";
 
 bool ToSeed(std::string_view text, std::uint32_t& out) {
@@ -43,7 +53,8 @@ std::optional<SimCommandLine> ParseSimCommandLine(const std::vector<std::string>
   SimCommandLine line;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool takesValue = arg == "--rate" || arg == "--id" || arg == "--speed" || arg == "--link";
+    const bool takesValue = arg == "--rate" || arg == "--id" || arg == "--speed" ||
+                            arg == "--link" || arg == "--rate-tolerance";
     if (takesValue && i + 1 >= args.size()) {
       error = arg + " needs a value";
       return std::nullopt;
@@ -51,6 +62,11 @@ std::optional<SimCommandLine> ParseSimCommandLine(const std::vector<std::string>
     if (arg == "--rate") {
       if (!ToInt(args[++i], 1, 100'000'000, line.options.boardRate)) {
         error = "--rate wants a line rate in bit/s, not \"" + args[i] + "\"";
+        return std::nullopt;
+      }
+    } else if (arg == "--rate-tolerance") {
+      if (!ToPercent(args[++i], line.options.rateTolerancePercent)) {
+        error = "--rate-tolerance wants a percentage from 0 to 50, not \"" + args[i] + "\"";
         return std::nullopt;
       }
     } else if (arg == "--id") {

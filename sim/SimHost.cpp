@@ -175,7 +175,7 @@ bool SimHost::Impl::Handle(std::vector<ParsedChunk> chunks) {
     {
       std::lock_guard lock(mu);
       boardRate = board.Rate();
-      if (!chunk.discarded && chunk.lineRate == boardRate)
+      if (!chunk.discarded && RateMatches(chunk.lineRate, boardRate, options.rateTolerancePercent))
         result =
             board.Execute(chunk.bytes, servo, faults, timing, openBytes ? &*openBytes : nullptr);
     }
@@ -216,7 +216,9 @@ bool SimHost::Impl::Wait(std::chrono::microseconds delay) {
 bool SimHost::Impl::Send(const Bytes& bytes, int rate) {
   // A UART set to another rate than the sender's makes garbage of every byte; here each one
   // arrives as 0xFF, which can never add up to a valid reply.
-  const Bytes frame = pty->SlaveRate() == rate ? bytes : Bytes(bytes.size(), 0xFF);
+  const Bytes frame = RateMatches(pty->SlaveRate(), rate, options.rateTolerancePercent)
+                          ? bytes
+                          : Bytes(bytes.size(), 0xFF);
   if (!timing.realistic) {
     pty->Write(frame);
     return true;

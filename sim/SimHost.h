@@ -65,6 +65,9 @@ struct SimOptions {
   bool realistic = false;  // pace bytes at the line rate and delay servo answers
   std::string linkPath;    // when set, a symlink to the slave path kept there
   int lateReplyMs = 600;   // how late a LateReply fault answers
+  // How far, in percent of the board's rate, the line may be set off it and still be understood
+  // (see RateMatches). 0: only the exact rate, as a pseudo-terminal passes it on.
+  double rateTolerancePercent = 0;
   // The conformance mode: when set, every reply byte the documentation leaves open varies,
   // drawn from this seed (see OpenBytes.h). The same seed and the same frames give the same
   // replies.

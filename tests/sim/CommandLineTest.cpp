@@ -17,7 +17,7 @@ TEST(SimCommandLine, AcceptsEveryOption) {
   std::string error;
   auto line = ParseSimCommandLine(
       {"--rate", "625000", "--id", "31", "--speed", "1.25M", "--absent", "--link", "/tmp/x",
-       "--realistic", "--vary-undocumented=4294967295", "--verbose"},
+       "--realistic", "--vary-undocumented=4294967295", "--verbose", "--rate-tolerance", "8.5"},
       error);
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->options.boardRate, 625000);
@@ -28,6 +28,7 @@ TEST(SimCommandLine, AcceptsEveryOption) {
   EXPECT_TRUE(line->options.realistic);
   EXPECT_EQ(line->options.varyUndocumentedSeed, 4294967295u);
   EXPECT_TRUE(line->verbose);
+  EXPECT_DOUBLE_EQ(line->options.rateTolerancePercent, 8.5);
 
   line = ParseSimCommandLine({"--vary-undocumented"}, error);
   ASSERT_TRUE(line) << error;
@@ -35,6 +36,7 @@ TEST(SimCommandLine, AcceptsEveryOption) {
   line = ParseSimCommandLine({}, error);
   ASSERT_TRUE(line) << error;
   EXPECT_FALSE(line->options.varyUndocumentedSeed) << "plain unless asked";
+  EXPECT_EQ(line->options.rateTolerancePercent, 0) << "exact unless asked";
 }
 
 TEST(SimCommandLine, RefusesBadArguments) {
@@ -50,6 +52,10 @@ TEST(SimCommandLine, RefusesBadArguments) {
                                                                 {"--vary-undocumented=-1"},
                                                                 {"--vary-undocumented=4294967296"},
                                                                 {"--vary-undocumented=7x"},
+                                                                {"--rate-tolerance"},
+                                                                {"--rate-tolerance", "-1"},
+                                                                {"--rate-tolerance", "51"},
+                                                                {"--rate-tolerance", "5%"},
                                                                 {"--bogus"}}) {
     std::string error;
     EXPECT_FALSE(ParseSimCommandLine(args, error)) << args[0];

@@ -230,6 +230,28 @@ TEST_F(Line, ServoFaults) {
   EXPECT_EQ(ReplyArea(60).back(), rom.back());
 }
 
+// A virtual USB adapter passes 625,000 bit/s on as 576,000: a board told to tolerate that much
+// answers, and one left exact does not, as before.
+TEST_F(Line, ARateWithinTheToleranceIsUnderstood) {
+  struct Case {
+    double tolerance;
+    int clientRate;
+    bool answered;
+  };
+  for (const Case& c : {Case{0, 576000, false}, Case{10, 576000, true}, Case{10, 560000, false},
+                        Case{10, 680000, true}, Case{0, 625000, true}}) {
+    SimOptions options;
+    options.boardRate = 625000;
+    options.rateTolerancePercent = c.tolerance;
+    Start(options);
+    client->SetRate(c.clientRate);
+    client->Flush();
+    client->Write(kProbe);
+    EXPECT_EQ(client->Read(5, 300ms), c.answered ? kProbeReply : Bytes{})
+        << c.clientRate << " bit/s, tolerance " << c.tolerance << "%";
+  }
+}
+
 TEST_F(Line, AbsentServoIsNotAcknowledged) {
   SimOptions options;
   options.servoPresent = false;
