@@ -13,6 +13,7 @@
 #include "cli/Json.h"
 #include "cli/LineLoss.h"
 #include "cli/PortDiagnosis.h"
+#include "ports/AdapterKey.h"
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
 #include "ports/RememberedAdapter.h"
@@ -111,8 +112,14 @@ class Runner {
     for (std::size_t i = 1; i < listing.items.size(); ++i) {
       const PortItem& item = listing.items[i];
       lines.push_back(item.description.empty() ? item.name : item.name + "\t" + item.description);
-      objects.push_back(
-          JsonObject().Add("port", item.name).Add("description", item.description).Text());
+      JsonObject object;
+      object.Add("port", item.name).Add("description", item.description);
+      // A script can keep this name: it stays with the adapter when its ttyUSB number changes.
+      if (const auto target = PortTargetForItem(item.name)) {
+        if (const std::string byId = PersistentName(*target); !byId.empty())
+          object.Add("by_id", byId);
+      }
+      objects.push_back(object.Text());
     }
     if (o_.json) {
       Print(JsonArray(objects));

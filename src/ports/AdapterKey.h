@@ -14,4 +14,9 @@ namespace palvek {
 // Windows: "COM<n>".
 std::string AdapterKey(const PortTarget& target);
 
+// The adapter's lasting name where the system gives one: on Linux its /dev/serial/by-id path,
+// which names the same adapter whichever ttyUSB it became; "" when udev made none, and on
+// Windows.
+std::string PersistentName(const PortTarget& target);
+
 }  // namespace palvek

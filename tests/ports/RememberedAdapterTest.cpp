@@ -108,6 +108,11 @@ TEST(AdapterKey, ByIdThenUsbSerialThenThePath) {
   EXPECT_EQ(key(dev / "ttyACM0"), fs::canonical(dev / "ttyACM0").string());
   EXPECT_EQ(key(dev / "ttyS0"), fs::canonical(dev / "ttyS0").string());
   EXPECT_EQ(key(dev / "gone"), (dev / "gone").string()) << "an absent port keeps its own name";
+
+  // The lasting name palvekctl ports shows beside the device.
+  EXPECT_EQ(ByIdLinkUnder(byId.string(), (dev / "robot").string()),
+            (byId / "usb-Maker_Cable_DK0AB1-if00-port0").string());
+  EXPECT_EQ(ByIdLinkUnder(byId.string(), (dev / "ttyUSB1").string()), "");
   fs::remove_all(root);
 }
 

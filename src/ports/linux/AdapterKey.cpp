@@ -10,19 +10,37 @@ namespace palvek {
 
 namespace fs = std::filesystem;
 
-std::string AdapterKeyUnder(const std::string& sysRoot, const std::string& byIdDir,
-                            const std::string& devicePath) {
+namespace {
+
+fs::path ResolvedDevice(const std::string& devicePath) {
   std::error_code ec;
   fs::path device = fs::canonical(devicePath, ec);
-  if (ec) device = fs::path(devicePath).lexically_normal();
-  // The by-id name holds the adapter's maker, product and serial: it survives replugging into
-  // another socket, where ttyUSB0 may become ttyUSB1.
+  return ec ? fs::path(devicePath).lexically_normal() : device;
+}
+
+fs::path ByIdLinkTo(const std::string& byIdDir, const fs::path& device) {
+  std::error_code ec;
   fs::directory_iterator it(byIdDir, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code linkError;
-    if (fs::canonical(it->path(), linkError) == device && !linkError)
-      return "by-id:" + it->path().filename().string();
+    if (fs::canonical(it->path(), linkError) == device && !linkError) return it->path();
   }
+  return {};
+}
+
+}  // namespace
+
+std::string ByIdLinkUnder(const std::string& byIdDir, const std::string& devicePath) {
+  return ByIdLinkTo(byIdDir, ResolvedDevice(devicePath)).string();
+}
+
+std::string AdapterKeyUnder(const std::string& sysRoot, const std::string& byIdDir,
+                            const std::string& devicePath) {
+  const fs::path device = ResolvedDevice(devicePath);
+  // The by-id name holds the adapter's maker, product and serial: it survives replugging into
+  // another socket, where ttyUSB0 may become ttyUSB1.
+  if (const fs::path link = ByIdLinkTo(byIdDir, device); !link.empty())
+    return "by-id:" + link.filename().string();
   const auto usb =
       TtyUsbAdapter(fs::path(sysRoot) / "class" / "tty" / device.filename() / "device");
   if (usb && !usb->serial.empty())
@@ -33,6 +51,10 @@ std::string AdapterKeyUnder(const std::string& sysRoot, const std::string& byIdD
 std::string AdapterKey(const PortTarget& target) {
   const std::string path = PortDevicePath(target);
   return AdapterKeyUnder("/sys", "/dev/serial/by-id", path);
+}
+
+std::string PersistentName(const PortTarget& target) {
+  return ByIdLinkUnder("/dev/serial/by-id", PortDevicePath(target));
 }
 
 }  // namespace palvek

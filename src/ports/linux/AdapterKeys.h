@@ -10,4 +10,7 @@ namespace palvek {
 std::string AdapterKeyUnder(const std::string& sysRoot, const std::string& byIdDir,
                             const std::string& devicePath);
 
+// The link in byIdDir that leads to devicePath's device, as a path; "" when none does.
+std::string ByIdLinkUnder(const std::string& byIdDir, const std::string& devicePath);
+
 }  // namespace palvek

@@ -8,4 +8,8 @@ std::string AdapterKey(const PortTarget& target) {
   return target.displayName;
 }
 
+std::string PersistentName(const PortTarget&) {
+  return "";
+}
+
 }  // namespace palvek
