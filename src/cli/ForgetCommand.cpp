@@ -4,35 +4,51 @@
 #include "cli/Json.h"
 #include "ports/AdapterKey.h"
 #include "ports/PortMemory.h"
+#include "serial/ControlEscapes.h"
 
 namespace palvek::cli {
 
-int RunForget(const CliOptions& options, Language language, Console& console, std::FILE* out) {
-  PortMemory memory = PortMemory::ForUser();
-  // The port need not be there: an adapter that is unplugged is still forgotten by its name.
-  const std::string key =
-      options.port.empty() ? std::string() : AdapterKey(*PortTargetForItem(options.port));
-  const bool forgotten = memory.Forget(key);
-  if (forgotten) {
-    if (options.json) std::fputs("{\"ok\":true}\n", out);
-    return kExitOk;
-  }
-  const std::string message =
-      language == Language::Japanese
-          ? "記憶したポートの情報を消せませんでした (" + memory.FilePath() + ")"
-          : "could not clear what is remembered in " + memory.FilePath();
+namespace {
+
+int Failed(const std::string& message, const char* reason, Console& console, bool json,
+           std::FILE* out) {
   console.Line("palvekctl: " + message);
-  if (options.json) {
-    std::fputs((JsonObject()
-                    .Add("ok", false)
-                    .Add("error", message)
-                    .Add("reason", "state_unwritable")
-                    .Text() +
-                "\n")
-                   .c_str(),
-               out);
+  if (json) {
+    std::fputs(
+        (JsonObject().Add("ok", false).Add("error", message).Add("reason", reason).Text() + "\n")
+            .c_str(),
+        out);
   }
   return kExitFailed;
+}
+
+}  // namespace
+
+int RunForget(const CliOptions& options, Language language, Console& console, std::FILE* out) {
+  const bool ja = language == Language::Japanese;
+  PortMemory memory = PortMemory::ForUser();
+  PortMemory::Forgot forgot = PortMemory::Forgot::Something;
+  if (options.port.empty()) {
+    if (!memory.ForgetAll()) forgot = PortMemory::Forgot::Unwritable;
+  } else {
+    // The port need not be there: an adapter unplugged, or a link whose board has gone, is
+    // forgotten by the name it was opened by, since its key can no longer be worked out.
+    const PortTarget target = *PortTargetForItem(options.port);
+    forgot = memory.Forget(AdapterKeysNamedBy(target), AdapterName(target));
+  }
+  if (forgot == PortMemory::Forgot::Nothing) {
+    const std::string port = EscapeControls(options.port);
+    return Failed(
+        ja ? port + " について覚えている情報はありません" : "nothing is remembered of " + port,
+        "not_remembered", console, options.json, out);
+  }
+  if (forgot == PortMemory::Forgot::Unwritable) {
+    return Failed(ja ? "記憶したポートの情報を消せませんでした (" + memory.FilePath() + ")"
+                     : "could not clear what is remembered in " + memory.FilePath(),
+                  "state_unwritable", console, options.json, out);
+  }
+  if (options.json) std::fputs((JsonObject().Add("ok", true).Text() + "\n").c_str(), out);
+  return kExitOk;
 }
 
 }  // namespace palvek::cli

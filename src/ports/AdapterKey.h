@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ports/SerialPorts.h"
 
@@ -18,5 +19,15 @@ std::string AdapterKey(const PortTarget& target);
 // which names the same adapter whichever ttyUSB it became; "" when udev made none, and on
 // Windows.
 std::string PersistentName(const PortTarget& target);
+
+// Every key the adapter that target names may be remembered under, whether it is there now or
+// not: AdapterKey, and on Linux, for a path among the by-id links, the key that link gave (the
+// link goes with its adapter).
+std::vector<std::string> AdapterKeysNamedBy(const PortTarget& target);
+
+// The port's name as it was opened, which outlives its device: Linux, the path made absolute
+// (not resolved); Windows, COM<n>. Kept beside the key, so that an adapter unplugged can still
+// be found by the name the user knows it by.
+std::string AdapterName(const PortTarget& target);
 
 }  // namespace palvek

@@ -37,13 +37,17 @@ std::vector<std::string> Fields(const std::string& line) {
   }
 }
 
+bool FitsOnALine(const std::string& field) {
+  return field.find_first_of("\t\r\n") == std::string::npos;
+}
+
 bool UsableKey(const std::string& key) {
-  return !key.empty() && key.find_first_of("\t\r\n") == std::string::npos;
+  return !key.empty() && FitsOnALine(key);
 }
 
 PortMemory::Entries::iterator Find(PortMemory::Entries& entries, const std::string& key) {
   return std::find_if(entries.begin(), entries.end(),
-                      [&key](const auto& entry) { return entry.first == key; });
+                      [&key](const auto& entry) { return entry.key == key; });
 }
 
 }  // namespace
@@ -63,19 +67,24 @@ PortMemory::Entries PortMemory::Parse(const std::string& text) {
   Entries entries;
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != kPortMemoryHeader) return entries;
+  if (!std::getline(in, line)) return entries;
+  const bool withNames = line == kPortMemoryHeader;
+  if (!withNames && line != kPortMemoryHeaderWithoutNames) return entries;
+  const std::size_t fieldCount = withNames ? 5 : 4;
   while (std::getline(in, line)) {
     const std::vector<std::string> f = Fields(line);
-    PortHint hint;
-    if (f.size() != 4 || !UsableKey(f[0]) || !ParseInt(f[1], hint.boardRate) ||
-        !ParseInt(f[2], hint.speedIndex) || !ParseInt(f[3], hint.id))
+    Entry entry;
+    if (f.size() != fieldCount || !UsableKey(f[0]) || !ParseInt(f[1], entry.hint.boardRate) ||
+        !ParseInt(f[2], entry.hint.speedIndex) || !ParseInt(f[3], entry.hint.id))
       continue;
+    entry.key = f[0];
+    if (withNames) entry.name = f[4];
     // A key seen twice (a file edited by hand): the later line wins.
-    const auto seen = Find(entries, f[0]);
+    const auto seen = Find(entries, entry.key);
     if (seen != entries.end()) {
-      seen->second = hint;
+      *seen = std::move(entry);
     } else {
-      entries.emplace_back(f[0], hint);
+      entries.push_back(std::move(entry));
     }
   }
   return entries;
@@ -83,9 +92,10 @@ PortMemory::Entries PortMemory::Parse(const std::string& text) {
 
 std::string PortMemory::Format(const Entries& entries) {
   std::string text = std::string(kPortMemoryHeader) + "\n";
-  for (const auto& [key, hint] : entries) {
-    text += key + "\t" + std::to_string(hint.boardRate) + "\t" + std::to_string(hint.speedIndex) +
-            "\t" + std::to_string(hint.id) + "\n";
+  for (const Entry& e : entries) {
+    text += e.key + "\t" + std::to_string(e.hint.boardRate) + "\t" +
+            std::to_string(e.hint.speedIndex) + "\t" + std::to_string(e.hint.id) + "\t" + e.name +
+            "\n";
   }
   return text;
 }
@@ -120,40 +130,46 @@ bool PortMemory::Store(const Entries& entries) const {
 PortHint PortMemory::Recall(const std::string& key) const {
   Entries entries = Load();
   const auto found = Find(entries, key);
-  return found == entries.end() ? PortHint{} : found->second;
+  return found == entries.end() ? PortHint{} : found->hint;
 }
 
-void PortMemory::Keep(const std::string& key, const PortHint& hint) {
+void PortMemory::Keep(const std::string& key, const PortHint& hint, const std::string& name) {
   if (!Enabled() || !UsableKey(key)) return;
   Entries entries = Load();
   const auto found = Find(entries, key);
-  const PortHint before = found == entries.end() ? PortHint{} : found->second;
-  PortHint kept = before;
-  if (hint.boardRate > 0) kept.boardRate = hint.boardRate;
-  if (hint.speedIndex >= 0) kept.speedIndex = hint.speedIndex;
-  if (hint.id >= 0) kept.id = hint.id;
+  const Entry before = found == entries.end() ? Entry{key, {}, {}} : *found;
+  Entry kept = before;
+  if (hint.boardRate > 0) kept.hint.boardRate = hint.boardRate;
+  if (hint.speedIndex >= 0) kept.hint.speedIndex = hint.speedIndex;
+  if (hint.id >= 0) kept.hint.id = hint.id;
+  if (!name.empty() && FitsOnALine(name)) kept.name = name;
   // Nothing new: the file is left alone rather than rewritten on every run.
   if (kept == before) return;
   if (found == entries.end()) {
-    entries.emplace_back(key, kept);
+    entries.push_back(std::move(kept));
   } else {
-    found->second = kept;
+    *found = std::move(kept);
   }
   Store(entries);
 }
 
-bool PortMemory::Forget(const std::string& key) {
-  if (!Enabled()) return true;
+PortMemory::Forgot PortMemory::Forget(const std::vector<std::string>& keys,
+                                      const std::string& name) {
+  if (!Enabled()) return Forgot::Nothing;
   Entries entries = Load();
-  const std::size_t before = entries.size();
-  if (key.empty()) {
-    entries.clear();
-  } else {
-    std::erase_if(entries, [&key](const auto& entry) { return entry.first == key; });
-  }
+  const std::size_t erased = std::erase_if(entries, [&](const Entry& entry) {
+    return (!name.empty() && entry.name == name) ||
+           std::find(keys.begin(), keys.end(), entry.key) != keys.end();
+  });
+  if (erased == 0) return Forgot::Nothing;
+  return Store(entries) ? Forgot::Something : Forgot::Unwritable;
+}
+
+bool PortMemory::ForgetAll() {
+  if (!Enabled()) return true;
   std::error_code ec;
-  if (entries.size() == before && !fs::exists(FilePath(), ec)) return true;
-  return Store(entries);
+  if (!fs::exists(FilePath(), ec)) return true;
+  return Store({});
 }
 
 }  // namespace palvek

@@ -1,11 +1,14 @@
 // What was last seen through each adapter, kept between runs: the board's line rate, the servo's
 // bus speed and its ID. Only ever a hint for the order of tries: a wrong entry costs one miss.
 //
-// The file is small text: a header line naming the format, then one line per adapter. A file
-// that is missing, unreadable, of another format or damaged counts as empty and is replaced on
-// the next write; a damaged line is dropped alone. Writes keep every other adapter's entry and
-// go through a temporary file, so a reader (another process included) never sees half a file.
-// Nothing here throws, and nothing here can make an operation fail.
+// The file is small text: a header line naming the format, then one line per adapter: its key,
+// the three hints and the name the port was last opened by (so that an adapter can be forgotten
+// by that name once it is gone and its key can no longer be worked out). A file that is missing,
+// unreadable, of another format or damaged counts as empty and is replaced on the next write; a
+// damaged line is dropped alone; a file of the format before names were kept is read as it is.
+// Writes keep every other adapter's entry and go through a temporary file, so a reader (another
+// process included) never sees half a file. Nothing here throws, and nothing here can make an
+// operation fail.
 //
 // Threads: a PortMemory holds only its file's name; each call reads the file afresh. Objects in
 // different threads or processes may use one file at once: the last whole write wins.
@@ -25,7 +28,9 @@ struct PortHint {
   bool operator==(const PortHint&) const = default;
 };
 
-inline constexpr char kPortMemoryHeader[] = "palvek port memory 1";
+inline constexpr char kPortMemoryHeader[] = "palvek port memory 2";
+// The format before names were kept: read, never written.
+inline constexpr char kPortMemoryHeaderWithoutNames[] = "palvek port memory 1";
 inline constexpr char kPortMemoryFile[] = "ports";
 
 class PortMemory {
@@ -41,12 +46,25 @@ class PortMemory {
   // What is remembered for key; an empty hint when nothing is.
   PortHint Recall(const std::string& key) const;
   // Keeps the hint's known fields for key over what was remembered; its unknown ones (0, -1)
-  // leave the old values. A key holding a tab or a line break is not kept.
-  void Keep(const std::string& key, const PortHint& hint);
-  // Forgets key, or every adapter when key is "". false when the file could not be rewritten.
-  bool Forget(const std::string& key);
+  // leave the old values. name: the port's name as opened (AdapterName), kept beside them
+  // unless it is "". A key holding a tab or a line break is not kept, nor is such a name.
+  void Keep(const std::string& key, const PortHint& hint, const std::string& name = {});
 
-  using Entries = std::vector<std::pair<std::string, PortHint>>;
+  enum class Forgot { Something, Nothing, Unwritable };
+  // Forgets every adapter remembered under one of keys, or last opened by name ("" matches
+  // none). Nothing: no entry matched, and the file is left alone.
+  Forgot Forget(const std::vector<std::string>& keys, const std::string& name);
+  // Forgets every adapter. false when the file could not be rewritten.
+  bool ForgetAll();
+
+  struct Entry {
+    std::string key;
+    PortHint hint;
+    std::string name;  // the port's name as last opened; "" when not known
+
+    bool operator==(const Entry&) const = default;
+  };
+  using Entries = std::vector<Entry>;
   // The file's text read as entries, and entries written as text: the format in one place.
   static Entries Parse(const std::string& text);
   static std::string Format(const Entries& entries);

@@ -6,14 +6,14 @@
 
 namespace palvek {
 
-RememberedAdapter::RememberedAdapter(PortMemory memory, std::string key)
-    : memory_(std::move(memory)), key_(std::move(key)) {}
+RememberedAdapter::RememberedAdapter(PortMemory memory, std::string key, std::string name)
+    : memory_(std::move(memory)), key_(std::move(key)), name_(std::move(name)) {}
 
 RememberedAdapter RememberedAdapter::ForPort(const PortTarget& target) {
   PortMemory memory = PortMemory::ForUser();
   // The key costs a look through sysfs: not taken when nothing is to be remembered.
   std::string key = memory.Enabled() ? AdapterKey(target) : std::string();
-  return RememberedAdapter(std::move(memory), std::move(key));
+  return RememberedAdapter(std::move(memory), std::move(key), AdapterName(target));
 }
 
 void RememberedAdapter::Recall(ServoOperations& ops) const {
@@ -26,7 +26,8 @@ void RememberedAdapter::Recall(ServoOperations& ops) const {
 void RememberedAdapter::Keep(ServoOperations& ops, const OperationResult& result) {
   if (!memory_.Enabled()) return;
   memory_.Keep(key_,
-               PortHint{ops.Board().KnownRate(), ops.KnownSpeed(), result.ok() ? result.id : -1});
+               PortHint{ops.Board().KnownRate(), ops.KnownSpeed(), result.ok() ? result.id : -1},
+               name_);
 }
 
 }  // namespace palvek

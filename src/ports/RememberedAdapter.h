@@ -3,7 +3,7 @@
 // operation, what they learned is kept for the next run.
 //
 // Threads: UI thread only, like the operations it serves; it owns no state of its own beyond
-// the memory's file name and the adapter's key.
+// the memory's file name, the adapter's key and the port's name.
 #pragma once
 
 #include <string>
@@ -16,7 +16,8 @@ namespace palvek {
 
 class RememberedAdapter {
  public:
-  RememberedAdapter(PortMemory memory, std::string key);
+  // name: the port's name as opened (AdapterName), kept beside what is learned; "" keeps none.
+  RememberedAdapter(PortMemory memory, std::string key, std::string name = {});
   // The adapter behind target, in the user's memory.
   static RememberedAdapter ForPort(const PortTarget& target);
 
@@ -31,6 +32,7 @@ class RememberedAdapter {
  private:
   PortMemory memory_;
   std::string key_;
+  std::string name_;
 };
 
 }  // namespace palvek

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "sim/SimHost.h"
@@ -234,6 +236,43 @@ TEST(PalvekctlTest, ALaterRunStartsWhereTheLastLeftOffUntilForgotten) {
   EXPECT_EQ(forgot.status, 0) << forgot.err;
   EXPECT_EQ(Json(forgot.out), R"({"ok": true})");
   EXPECT_EQ(read(remembering), (std::vector<int>{0x00, 0x20, 0x40}));
+  std::filesystem::remove_all(state);
+}
+
+// A link to a board that has gone resolves to nothing: the adapter behind it is found by the
+// name it was opened by.
+TEST(PalvekctlTest, ForgetFindsAnAdapterByItsNameOnceItIsGoneAndSaysWhenNothingMatches) {
+  const std::filesystem::path state =
+      std::filesystem::temp_directory_path() / ("palvek-ctl-forget-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(state);
+  std::filesystem::create_directories(state);
+  ProcessOptions remembering;
+  remembering.env = {{"PALVEK_STATE_DIR", state.string()}};
+  const std::string link = (state / "board").string();
+  {
+    SimOptions options = Servo(6, 2);
+    options.linkPath = link;
+    SimHost sim(options);
+    const ProcessResult read = Ctl({"read", "--port", link}, remembering);
+    ASSERT_EQ(read.status, 0) << read.err;
+  }
+  const auto remembered = [&] {
+    std::ifstream in(state / "ports");
+    return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+  };
+  ASSERT_EQ(remembered(), 2) << "the header and the adapter";
+
+  const ProcessResult forgot = Ctl({"forget", "--port", link, "--json"}, remembering);
+  EXPECT_EQ(forgot.status, 0) << forgot.err;
+  EXPECT_EQ(forgot.out, "{\"ok\": true}\n");
+  EXPECT_EQ(remembered(), 1);
+
+  const ProcessResult again = Ctl({"forget", "--port", link}, remembering);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "palvekctl: nothing is remembered of " + link + "\n");
+  const ProcessResult json = Ctl({"forget", "--port", link, "--json"}, remembering);
+  EXPECT_EQ(json.status, 1);
+  EXPECT_TRUE(Contains(json.out, R"("reason": "not_remembered")")) << json.out;
   std::filesystem::remove_all(state);
 }
 

@@ -55,10 +55,10 @@ TEST_F(PortMemoryTest, KeepsEachAdapterApartAndMergesWhatIsKnown) {
   EXPECT_EQ(PortMemory(dir_.string()).Recall("/dev/ttyUSB1"), (PortHint{115200, 0, 3}))
       << "another object, as a later run has, reads the same";
 
-  EXPECT_TRUE(memory.Forget("by-id:a"));
+  EXPECT_EQ(memory.Forget({"by-id:a"}, ""), PortMemory::Forgot::Something);
   EXPECT_EQ(memory.Recall("by-id:a"), PortHint{});
   EXPECT_EQ(memory.Recall("/dev/ttyUSB1"), (PortHint{115200, 0, 3}));
-  EXPECT_TRUE(memory.Forget(""));
+  EXPECT_TRUE(memory.ForgetAll());
   EXPECT_EQ(memory.Recall("/dev/ttyUSB1"), PortHint{});
   ExpectWholeFile();
 
@@ -77,11 +77,15 @@ TEST_F(PortMemoryTest, AFileThatIsNotOursIsIgnoredAndReplaced) {
   const Case cases[] = {
       {"empty", "", {}},
       {"binary garbage", std::string("\x00\xff\x13\n\t\t\n", 7), {}},
-      {"another format", "palvek port memory 2\n/dev/ttyUSB0\t115200\t0\t1\n", {}},
+      {"another format", "palvek port memory 9\n/dev/ttyUSB0\t115200\t0\t1\t/dev/ttyUSB0\n", {}},
+      // The format before names were kept is still ours.
+      {"without names",
+       "palvek port memory 1\nk1\t115200\t0\t1\nk2\t625000\t1\t2\tname\n",
+       {{"k1", {115200, 0, 1}}}},
       {"no header", "/dev/ttyUSB0\t115200\t0\t1\n", {}},
       {"damaged lines among good ones",
-       header + "k1\t115200\t0\t1\nk2\t1x\t0\t1\nk3\t115200\n\nk4\t625000\t1\t2\t9\n" +
-           "k5\t1250000\t2\t7",  // the last line lost its line break
+       header + "k1\t115200\t0\t1\t/dev/k1\nk2\t1x\t0\t1\t\nk3\t115200\n\n" +
+           "k4\t625000\t1\t2\t/dev/k4\t9\nk5\t1250000\t2\t7\t",  // the last line lost its break
        {{"k1", {115200, 0, 1}}, {"k5", {1250000, 2, 7}}}},
   };
   for (const Case& c : cases) {
@@ -97,6 +101,30 @@ TEST_F(PortMemoryTest, AFileThatIsNotOursIsIgnoredAndReplaced) {
   }
 }
 
+// Once an adapter is unplugged, or a link's board has gone, its key can no longer be worked out
+// from the name the user types; the name it was last opened by still finds it.
+TEST_F(PortMemoryTest, AnAdapterIsForgottenByItsKeyOrTheNameItWasLastOpenedBy) {
+  PortMemory memory(dir_.string());
+  memory.Keep("by-id:a", {1250000, 2, 5}, "/dev/ttyUSB0");
+  memory.Keep("/dev/pts/3", {115200, 0, 3}, "/tmp/board");
+  memory.Keep("usb:0403:6015:X", {625000, 1, 1}, "/dev/ttyUSB1");
+  memory.Keep("usb:0403:6015:X", {}, "/dev/robot");  // the latest name replaces the one before
+  memory.Keep("bad", {115200, 0, 0}, "tab\tname");   // such a name is not kept
+  EXPECT_EQ(PortMemory::Parse(ReadFile()).back().name, "");
+  ExpectWholeFile();
+
+  const std::string before = ReadFile();
+  EXPECT_EQ(memory.Forget({"/dev/ttyUSB9"}, "/dev/ttyUSB9"), PortMemory::Forgot::Nothing);
+  EXPECT_EQ(memory.Forget({"/dev/ttyUSB1"}, "/dev/ttyUSB1"), PortMemory::Forgot::Nothing);
+  EXPECT_EQ(ReadFile(), before) << "nothing matched: the file is left alone";
+
+  EXPECT_EQ(memory.Forget({"/dev/ttyUSB0"}, "/dev/ttyUSB0"), PortMemory::Forgot::Something);
+  EXPECT_EQ(memory.Forget({"/tmp/board"}, "/tmp/board"), PortMemory::Forgot::Something);
+  EXPECT_EQ(memory.Forget({"usb:0403:6015:X"}, "/dev/elsewhere"), PortMemory::Forgot::Something);
+  EXPECT_EQ(PortMemory::Parse(ReadFile()).size(), 1u);
+  EXPECT_EQ(memory.Recall("bad"), (PortHint{115200, 0, 0}));
+}
+
 TEST_F(PortMemoryTest, NothingItCannotWriteOrReadReachesTheCaller) {
   // The state folder's place is taken by a file: nothing can be kept, and nothing throws.
   fs::create_directories(dir_.parent_path());
@@ -104,14 +132,15 @@ TEST_F(PortMemoryTest, NothingItCannotWriteOrReadReachesTheCaller) {
   PortMemory memory(dir_.string());
   memory.Keep("k", {115200, 0, 0});
   EXPECT_EQ(memory.Recall("k"), PortHint{});
-  EXPECT_TRUE(memory.Forget("")) << "nothing could be kept, so nothing is left to clear";
+  EXPECT_TRUE(memory.ForgetAll()) << "nothing could be kept, so nothing is left to clear";
   fs::remove(dir_);
 
   PortMemory off("");
   EXPECT_FALSE(off.Enabled());
   off.Keep("k", {115200, 0, 0});
   EXPECT_EQ(off.Recall("k"), PortHint{});
-  EXPECT_TRUE(off.Forget("")) << "nothing kept, nothing to clear";
+  EXPECT_TRUE(off.ForgetAll()) << "nothing kept, nothing to clear";
+  EXPECT_EQ(off.Forget({"k"}, "/dev/k"), PortMemory::Forgot::Nothing);
 }
 
 TEST_F(PortMemoryTest, WritersAtOnceLeaveAWholeFile) {

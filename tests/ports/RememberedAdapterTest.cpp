@@ -113,6 +113,16 @@ TEST(AdapterKey, ByIdThenUsbSerialThenThePath) {
   EXPECT_EQ(ByIdLinkUnder(byId.string(), (dev / "robot").string()),
             (byId / "usb-Maker_Cable_DK0AB1-if00-port0").string());
   EXPECT_EQ(ByIdLinkUnder(byId.string(), (dev / "ttyUSB1").string()), "");
+
+  // Once unplugged, a by-id link is gone with its adapter, and still names the key it gave.
+  const auto keys = [&](const fs::path& path) {
+    return AdapterKeysNamedByUnder(sys.string(), byId.string(), path.string());
+  };
+  EXPECT_EQ(keys(dev / "ttyUSB0"), std::vector<std::string>{key(dev / "ttyUSB0")});
+  fs::remove(byId / "usb-Maker_Cable_DK0AB1-if00-port0");
+  EXPECT_EQ(keys(byId / "usb-Maker_Cable_DK0AB1-if00-port0"),
+            (std::vector<std::string>{(byId / "usb-Maker_Cable_DK0AB1-if00-port0").string(),
+                                      "by-id:usb-Maker_Cable_DK0AB1-if00-port0"}));
   fs::remove_all(root);
 }
 

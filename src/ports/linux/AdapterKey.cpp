@@ -12,6 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr char kSysRoot[] = "/sys";
+constexpr char kByIdDir[] = "/dev/serial/by-id";
+
 fs::path ResolvedDevice(const std::string& devicePath) {
   std::error_code ec;
   fs::path device = fs::canonical(devicePath, ec);
@@ -48,13 +51,34 @@ std::string AdapterKeyUnder(const std::string& sysRoot, const std::string& byIdD
   return device.string();
 }
 
+std::vector<std::string> AdapterKeysNamedByUnder(const std::string& sysRoot,
+                                                 const std::string& byIdDir,
+                                                 const std::string& devicePath) {
+  std::vector<std::string> keys{AdapterKeyUnder(sysRoot, byIdDir, devicePath)};
+  const fs::path path = fs::path(devicePath).lexically_normal();
+  if (path.parent_path() == fs::path(byIdDir).lexically_normal() && path.has_filename()) {
+    const std::string byId = "by-id:" + path.filename().string();
+    if (byId != keys.front()) keys.push_back(byId);
+  }
+  return keys;
+}
+
 std::string AdapterKey(const PortTarget& target) {
-  const std::string path = PortDevicePath(target);
-  return AdapterKeyUnder("/sys", "/dev/serial/by-id", path);
+  return AdapterKeyUnder(kSysRoot, kByIdDir, PortDevicePath(target));
+}
+
+std::vector<std::string> AdapterKeysNamedBy(const PortTarget& target) {
+  return AdapterKeysNamedByUnder(kSysRoot, kByIdDir, PortDevicePath(target));
+}
+
+std::string AdapterName(const PortTarget& target) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(PortDevicePath(target), ec);
+  return (ec ? fs::path(PortDevicePath(target)) : absolute).lexically_normal().string();
 }
 
 std::string PersistentName(const PortTarget& target) {
-  return ByIdLinkUnder("/dev/serial/by-id", PortDevicePath(target));
+  return ByIdLinkUnder(kByIdDir, PortDevicePath(target));
 }
 
 }  // namespace palvek

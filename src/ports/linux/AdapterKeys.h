@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace palvek {
 
@@ -12,5 +13,10 @@ std::string AdapterKeyUnder(const std::string& sysRoot, const std::string& byIdD
 
 // The link in byIdDir that leads to devicePath's device, as a path; "" when none does.
 std::string ByIdLinkUnder(const std::string& byIdDir, const std::string& devicePath);
+
+// AdapterKeysNamedBy with the same roots.
+std::vector<std::string> AdapterKeysNamedByUnder(const std::string& sysRoot,
+                                                 const std::string& byIdDir,
+                                                 const std::string& devicePath);
 
 }  // namespace palvek

@@ -12,4 +12,12 @@ std::string PersistentName(const PortTarget&) {
   return "";
 }
 
+std::vector<std::string> AdapterKeysNamedBy(const PortTarget& target) {
+  return {AdapterKey(target)};
+}
+
+std::string AdapterName(const PortTarget& target) {
+  return target.displayName;
+}
+
 }  // namespace palvek
