@@ -210,6 +210,7 @@ AssignLoop::Given AssignLoop::Give(const Seen& servo, int id, int speed) {
   if (failed) {
     record.reason = failed->reason;
     record.message = failed->message;
+    record.left = failed->left;
     record.result = ServoRecord::Result::Failed;
     Report(record);
     return Given::Failed;
@@ -235,6 +236,7 @@ void AssignLoop::EndWithFailure(const FailureOutcome& failure) {
   outcome_.status = ExitStatusOf(failure);
   outcome_.reason = failure.reason;
   outcome_.message = failure.message;
+  outcome_.left = failure.left;
 }
 
 DeviceGoneProbe AssignLoop::DeviceProbe() {

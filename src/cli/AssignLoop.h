@@ -36,6 +36,7 @@ struct ServoRecord {
   // A failed write: why, in the user's words and as the JSON reason.
   std::string message;
   std::string reason;
+  std::optional<ServoLeft> left;  // what a write that failed left the servo with
 };
 
 // What the loop is waiting for the person to do.
@@ -77,6 +78,7 @@ struct AssignOutcome {
   int status = 0;
   std::string reason;
   std::string message;
+  std::optional<ServoLeft> left;   // a write that ended the run: what it left the servo with
   bool stoppedAfterWrite = false;  // the stop request arrived while a write ran
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/FailureJson.h"
 #include "cli/Json.h"
 #include "servo/SpeedTable.h"
 
@@ -44,7 +45,10 @@ JsonObject ServoJson(const ServoRecord& r) {
       .Add("old_speed", SpeedName(r.oldSpeed))
       .Add("id", r.newId)
       .Add("speed", SpeedName(r.newSpeed));
-  if (r.result == ServoRecord::Result::Failed) json.Add("error", r.message).Add("reason", r.reason);
+  if (r.result == ServoRecord::Result::Failed) {
+    json.Add("error", r.message).Add("reason", r.reason);
+    if (r.left) AddServoLeft(json, *r.left);
+  }
   return json;
 }
 
@@ -141,7 +145,10 @@ void AssignReport::Summary(const AssignSettings& settings, const AssignOutcome& 
     for (const int id : outcome.notGiven) ids.push_back(std::to_string(id));
     JsonObject json;
     json.Add("ok", !failed).Add("ended", EndKey(outcome.end));
-    if (failed) json.Add("error", outcome.message).Add("reason", outcome.reason);
+    if (failed) {
+      json.Add("error", outcome.message).Add("reason", outcome.reason);
+      if (outcome.left) AddServoLeft(json, *outcome.left);
+    }
     json.AddRaw("servos", JsonArray(servos)).AddRaw("not_given", JsonArray(ids));
     Print(json.Text());
     return;

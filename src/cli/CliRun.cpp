@@ -8,6 +8,7 @@
 #include "cli/CliSinks.h"
 #include "cli/Console.h"
 #include "cli/DoctorCommand.h"
+#include "cli/FailureJson.h"
 #include "cli/ForgetCommand.h"
 #include "cli/InterruptDeferral.h"
 #include "cli/Json.h"
@@ -87,7 +88,13 @@ class Runner {
   }
 
   int Fail(const FailureOutcome& outcome) {
-    return Fail(ExitStatusOf(outcome), outcome.reason, outcome.message);
+    console_.Line("palvekctl: " + outcome.message);
+    if (o_.json) {
+      JsonObject json;
+      json.Add("ok", false);
+      Print(AddFailure(json, outcome).Text());
+    }
+    return ExitStatusOf(outcome);
   }
 
   int Fail(int status, const std::string& reason, const std::string& message) {

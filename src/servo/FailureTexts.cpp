@@ -48,13 +48,9 @@ std::string FailureText(Failure failure, Language language, ReadNamed read) {
                   "written.";
       break;
     case Failure::WriteIncomplete:
-      text = ja ? "サーボは見つかりましたが、書込が途中で止まりました。サーボのIDがすでに変わって"
-                  "いる可能性があります。" +
-                      checkJa
-                : std::string(
-                      "the servo was found, but the write stopped part-way. The servo "
-                      "may already carry the new ID; ") +
-                      (button ? "press Read" : "run read") + " to see what it answers to now.";
+      // What the servo was left with follows, from how far the write got (ServoLeftText).
+      text = ja ? "サーボは見つかりましたが、書込が途中で止まりました。"
+                : "the servo was found, but the write stopped part-way.";
       break;
     case Failure::BusSpeedNotSwitched:
       text = ja ? "書込は終わりましたが、ボードが新しいバス速度に切り替わりませんでした。" + checkJa
@@ -146,6 +142,76 @@ std::string MoveServoSilentAtEverySpeedText(Language language) {
                "応答しません。read でサーボのIDを確認してください。"
              : "the board sent the position command, but no servo with that ID answered at any "
                "bus speed (115.2k, 625k, 1.25M). Run read to find the servo's ID.";
+}
+
+std::string ServoLeftText(const ServoLeft& left, Language language, ReadNamed read) {
+  using Written = OperationResult::Written;
+  const bool ja = language == Language::Japanese;
+  const auto id = [](int n) { return "ID " + std::to_string(n); };
+  const std::string foundId = id(left.found.id);
+  const std::string newId = id(left.wanted.id);
+  const std::string oldSpeed = SpeedName(left.found.speedIndex);
+  const std::string newSpeed = SpeedName(left.wanted.speedIndex);
+  // The servo's ID, or either of the two it may answer to.
+  const std::string nowId = left.now.id >= 0 ? id(left.now.id)
+                            : ja             ? foundId + " か " + newId
+                                             : foundId + " or " + newId;
+  const std::string nowSpeed = left.now.speedIndex >= 0 ? SpeedName(left.now.speedIndex)
+                               : ja                     ? oldSpeed + " か " + newSpeed
+                                                        : oldSpeed + " or " + newSpeed;
+  const std::string romNotMadeJa = "新しい速度を書き込むROM書込は行っていません。";
+  const std::string romNotMade = "the ROM write, which sets the new speed, was not made.";
+  std::string text;
+  switch (left.written) {
+    case Written::Nothing:
+      return ja ? "サーボには何も書き込んでいません (" + foundId + " " + oldSpeed + " のままです)。"
+                : "Nothing was written to the servo: it still has " + foundId + " at " + oldSpeed +
+                      ".";
+    case Written::IdSent:
+      text = ja ? "ID書込コマンドは送信しましたが、確認できませんでした。サーボは元の速度 " +
+                      oldSpeed + " で " + nowId + " として応答します。" + romNotMadeJa
+                : "The ID write went out but was not confirmed: the servo now answers to " + nowId +
+                      " at " + oldSpeed + ", its old speed, and " + romNotMade;
+      break;
+    case Written::Id:
+      text =
+          ja ? "サーボは今、" + newId + "、元の速度 " + oldSpeed + " で応答します。" + romNotMadeJa
+             : "The servo now answers to " + newId + " at " + oldSpeed +
+                   ", its old speed: " + romNotMade;
+      break;
+    case Written::RomSent:
+      text = ja ? "サーボは " + newId +
+                      " になっています。新しい速度を書き込むROM書込は送信しましたが確認できなかった"
+                      "ため、" +
+                      nowSpeed + " で応答します。"
+                : "The servo now answers to " + newId +
+                      "; the ROM write, which sets the new speed, went out but was not confirmed, "
+                      "so it answers at " +
+                      nowSpeed + ".";
+      break;
+    case Written::Rom:
+      return ja ? "サーボは " + newId + " " + newSpeed + " になりました。"
+                : "The servo now has " + newId + " at " + newSpeed + ".";
+  }
+  // However far it got, the same write finds the servo again and does what is left.
+  const std::string again =
+      read == ReadNamed::Button
+          ? (ja ? "もう一度書込ボタンを押すと、書込を最後まで行います。"
+                : "Press Write again to finish the write.")
+          : (ja ? "同じ書込 (--id " + std::to_string(left.wanted.id) + " --speed " + newSpeed +
+                      ") をもう一度実行すると、書込を最後まで行います。"
+                : "Run the same write again (--id " + std::to_string(left.wanted.id) + " --speed " +
+                      newSpeed + ") to finish it.");
+  return JoinSentences(text, again, language);
+}
+
+std::string JoinSentences(const std::string& first, const std::string& second, Language language) {
+  if (first.empty()) return second;
+  static const std::string kJapaneseStop = "。";
+  const bool stopped =
+      first.size() >= kJapaneseStop.size() &&
+      first.compare(first.size() - kJapaneseStop.size(), kJapaneseStop.size(), kJapaneseStop) == 0;
+  return first + (language == Language::Japanese && stopped ? "" : " ") + second;
 }
 
 std::string FailureSentence(Failure failure, Language language, ReadNamed read) {

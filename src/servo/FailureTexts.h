@@ -28,6 +28,11 @@ std::string VerifyMismatchText(int expectedId, const std::string& expectedSpeed,
 std::string ServoChangedText(const ServoChange& change, Language language, ReadNamed read);
 // A move with a speed search: the board sent it at every bus speed, and no servo answered.
 std::string MoveServoSilentAtEverySpeedText(Language language);
+// What a failed write left its servo with (WriteLeft), and, where the servo was changed, how to
+// finish the write: the same write again finds the servo however far this one got.
+std::string ServoLeftText(const ServoLeft& left, Language language, ReadNamed read);
+// Two sentences as one text: Japanese sentences end in their own stop, English ones take a space.
+std::string JoinSentences(const std::string& first, const std::string& second, Language language);
 // The same reason standing on a line of its own, as under the desktop program's outcome: the
 // English begins with a capital, where palvekctl's follows "palvekctl: ".
 std::string FailureSentence(Failure failure, Language language, ReadNamed read);

@@ -56,6 +56,40 @@ FailureOutcome Outcome(Failure failure, std::string message) {
 
 }  // namespace
 
+std::optional<ServoLeft> WriteLeft(const OperationResult& write) {
+  // A servo that changed while the question was open is not the one found: what it holds is
+  // what the check heard, which says so itself.
+  if (write.ok() || write.changed || write.found.id < 0 || write.wanted.id < 0) return std::nullopt;
+  using Written = OperationResult::Written;
+  ServoLeft left;
+  left.written = write.written;
+  left.found = write.found;
+  left.wanted = write.wanted;
+  switch (write.written) {
+    case Written::Nothing:
+      left.now = write.found;
+      left.romWritten = false;
+      break;
+    case Written::IdSent:
+      left.now = {write.found.id == write.wanted.id ? write.wanted.id : -1, write.found.speedIndex};
+      left.romWritten = false;
+      break;
+    case Written::Id:
+      left.now = {write.wanted.id, write.found.speedIndex};
+      left.romWritten = false;
+      break;
+    case Written::RomSent:
+      left.now = {write.wanted.id,
+                  write.found.speedIndex == write.wanted.speedIndex ? write.found.speedIndex : -1};
+      break;
+    case Written::Rom:
+      left.now = write.wanted;
+      left.romWritten = true;
+      break;
+  }
+  return left;
+}
+
 Failure OperationFailure(const OperationResult& result, const DeviceGoneProbe& deviceGone) {
   if (result.lineLost) return Failure::LineLost;
   if (!result.error.empty())
@@ -105,10 +139,17 @@ Failure MoveFailure(const OperationResult& move) {
 FailureOutcome OperationOutcome(const OperationResult& result, Language language,
                                 const DeviceGoneProbe& deviceGone) {
   const Failure failure = OperationFailure(result, deviceGone);
-  if (failure == Failure::LineError) return Outcome(failure, LineErrorText(result.error, language));
-  if (failure == Failure::ServoChanged && result.changed)
-    return Outcome(failure, ServoChangedText(*result.changed, language, ReadNamed::Command));
-  return Outcome(failure, FailureMessage(failure, language, result.stepLabel.Text(language)));
+  FailureOutcome outcome =
+      failure == Failure::LineError ? Outcome(failure, LineErrorText(result.error, language))
+      : failure == Failure::ServoChanged && result.changed
+          ? Outcome(failure, ServoChangedText(*result.changed, language, ReadNamed::Command))
+          : Outcome(failure, FailureMessage(failure, language, result.stepLabel.Text(language)));
+  outcome.left = WriteLeft(result);
+  if (outcome.left) {
+    outcome.message = JoinSentences(
+        outcome.message, ServoLeftText(*outcome.left, language, ReadNamed::Command), language);
+  }
+  return outcome;
 }
 
 std::optional<FailureOutcome> CheckOutcome(const OperationResult& check, int id, int speedIndex,

@@ -32,6 +32,22 @@ enum class Failure {
                         // whose device was still there
 };
 
+// What a write that did not succeed left its servo with, told from how far it got. The servo
+// takes its new ID at the ID write and its new speed at the ROM write; what is not known is
+// given as either of the two.
+struct ServoLeft {
+  OperationResult::Written written = OperationResult::Written::Nothing;
+  ServoSetting found;   // the servo as the write found it
+  ServoSetting wanted;  // what the write was to give it
+  // What it answers to now: -1 where it is either the found or the wanted one, not known which.
+  ServoSetting now;
+  std::optional<bool> romWritten;  // nothing: the ROM write went out unconfirmed
+};
+
+// Nothing for a read, and for a write that never found its servo, found another in its place
+// after the question, or succeeded.
+std::optional<ServoLeft> WriteLeft(const OperationResult& write);
+
 // Asked only after the serial component raised: whether the port's device went away with it.
 // A refused rate or timeout on a device that vanished at that moment is the same loss as a read
 // that could not be made. Empty: not asked, the error stands.
@@ -58,6 +74,8 @@ struct FailureOutcome {
   Status status = Status::Failed;
   std::string reason;   // the JSON reason: "no_servo", "line_error", ...
   std::string message;  // palvekctl's words, with the step the operation stopped at
+  // A write that had found its servo: what it left the servo with (the message says it too).
+  std::optional<ServoLeft> left;
 };
 
 // A read or a write that failed (result.ok() is false).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "board/ScopedFlag.h"
 #include "servo/FailureTexts.h"
@@ -194,7 +195,8 @@ bool ServoOperations::WriteServo(int newId, int newSpeedIndex) {
   Report(kStepClear);
   if (!commands_.ClearBusReply()) return false;
   Report(kStepSendNewId);
-  if (!board_.SendToServo(servo::kIdCommandSize)) return false;
+  using Written = OperationResult::Written;
+  if (!SendWrite(servo::kIdCommandSize, Written::IdSent, Written::Id)) return false;
   ui_.Pause(kIdWritePause);
   Bytes image;
   if (!ReadRomImage(image, newId)) return false;
@@ -205,9 +207,19 @@ bool ServoOperations::WriteServo(int newId, int newSpeedIndex) {
   if (!commands_.PlaceRomWrite(image, newId)) return false;
   comm_.SetTimeOutReceive(kSlowTimeout);
   Report(kStepSendRomWrite + std::string(SpeedNames[newSpeedIndex]));
-  if (!board_.SendToServo(servo::kRomWriteSize)) return false;
+  if (!SendWrite(servo::kRomWriteSize, Written::RomSent, Written::Rom)) return false;
   ExpectSpeed(newSpeedIndex);  // the servo listens at its new speed from now on
   comm_.SetTimeOutReceive(kNormalTimeout);
+  return true;
+}
+
+bool ServoOperations::SendWrite(int count, OperationResult::Written sent,
+                                OperationResult::Written taken) {
+  // The frame may have left whatever becomes of the transaction: a reply that does not come,
+  // or comes without the acknowledge, does not say that the servo missed the command.
+  written_ = sent;
+  if (!board_.SendToServo(count)) return false;
+  written_ = taken;
   return true;
 }
 
@@ -230,6 +242,7 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
     stage_ = OperationResult::Stage::StartUp;
     step_.clear();
     stepLabel_ = {};
+    written_ = OperationResult::Written::Nothing;
     result.portClosed = !comm_.IsOpen();
     monitor_.Clear();
     host_.SetWindowEnabled(false);
@@ -250,6 +263,7 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
     result.stage = stage_;
     result.step = step_;
     result.stepLabel = stepLabel_;
+    result.written = written_;
     result.exchanges = exchanges_.Take();
     if (!ok) {
       result.id = -1;
@@ -271,6 +285,8 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
         detail = SentenceCase(ServoChangedText(*result.changed, language, ReadNamed::Button));
       else
         detail = FailureSentence(why, language, ReadNamed::Button);
+      if (const std::optional<ServoLeft> left = WriteLeft(result))
+        detail = JoinSentences(detail, ServoLeftText(*left, language, ReadNamed::Button), language);
     } else if (result.status == OperationResult::Status::Cancelled) {
       outcome = Text(OutcomeText::WriteCancelled, language);
       detail = Text(OutcomeText::NothingWritten, language);
@@ -333,6 +349,8 @@ OperationResult ServoOperations::RunWrite(int newId, int newSpeedIndex) {
     int foundId = -1;
     int foundSpeed = -1;
     if (!board_.InitBoard() || !ReadServo(foundId, foundSpeed)) return false;
+    result.found = {foundId, foundSpeed};
+    result.wanted = {newId, newSpeedIndex};
     result.id = newId;
     result.speedIndex = newSpeedIndex;
     if (foundId == newId && foundSpeed == newSpeedIndex) {

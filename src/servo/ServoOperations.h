@@ -34,6 +34,12 @@ struct ServoChange {
   int answeredId = -1;  // the ID that answered then; -1 when none did
 };
 
+// A servo's ID and bus speed (speed index); -1 where not known.
+struct ServoSetting {
+  int id = -1;
+  int speedIndex = -1;
+};
+
 // What became of a read, a write or the positions sent by one MovePosition.
 struct OperationResult {
   enum class Status {
@@ -51,6 +57,17 @@ struct OperationResult {
     Write,    // giving the servo found its new ID and speed
     Finish,   // written; switching the board to the new bus speed
   };
+  // How far a write got in changing the servo. A servo takes its new ID at the ID write and its
+  // new speed only at the ROM write, so a write that stops between the two leaves it answering
+  // to the new ID at its old speed. "Sent": the command went out, but the board's reply did not
+  // confirm that the servo took it.
+  enum class Written {
+    Nothing,  // no command that changes the servo went out
+    IdSent,   // the ID write went out unconfirmed; the ROM write was not made
+    Id,       // the servo took the new ID; the ROM write was not made
+    RomSent,  // the ROM write went out unconfirmed
+    Rom,      // the servo took its new ROM image: the new ID at the new speed
+  };
 
   Status status = Status::Failed;
   Stage stage = Stage::StartUp;
@@ -63,6 +80,11 @@ struct OperationResult {
   bool portClosed = false;  // no port was open when the operation began
   bool alreadySet = false;  // a write found the servo with the ID and speed given: done, unwritten
   std::optional<ServoChange> changed;  // a write ended unwritten as another servo answered
+  // A write that found its servo: the servo as found, what it was to be given, and how far that
+  // got. Kept whatever the outcome, so that a failure can tell what the servo was left with.
+  ServoSetting found;
+  ServoSetting wanted;
+  Written written = Written::Nothing;
   std::vector<Exchange> exchanges;  // every transaction on the link, in order
 
   bool ok() const { return status == Status::Done; }
@@ -156,6 +178,8 @@ class ServoOperations {
   // unless each holds the fill.
   bool FillReplyArea(std::uint8_t fill, int checkedSpan);
   bool FinishWrite(int newSpeedIndex);
+  // Sends the placed ID or ROM write, noting how far the write got before and after.
+  bool SendWrite(int count, OperationResult::Written sent, OperationResult::Written taken);
   bool FetchRomImage(Bytes& image);
   bool ReadRomImage(Bytes& image, int id);
   bool SendPosition(const Move& move);
@@ -171,11 +195,12 @@ class ServoOperations {
   ExchangeLog exchanges_;      // the records of the operation under way
   BoardLink board_;
   ServoCommands commands_;
-  bool sequenceRunning_ = false;                                    // UI thread only
-  OperationResult::Stage stage_ = OperationResult::Stage::StartUp;  // of the sequence running
-  std::string step_;                                                // of the sequence running
-  StepLabel stepLabel_;                                             // of the sequence running
-  bool moving_ = false;                                             // UI thread only
+  bool sequenceRunning_ = false;                                          // UI thread only
+  OperationResult::Stage stage_ = OperationResult::Stage::StartUp;        // of the sequence running
+  std::string step_;                                                      // of the sequence running
+  StepLabel stepLabel_;                                                   // of the sequence running
+  OperationResult::Written written_ = OperationResult::Written::Nothing;  // of the write running
+  bool moving_ = false;                                                   // UI thread only
   std::optional<Move> pendingMove_;  // UI thread only: the latest position not yet sent
   // The servo's last known bus speed, and the port opening it belongs to.
   PortOpening knownOpening_ = PortOpening::None;

@@ -261,9 +261,9 @@ TEST(AssignLoopTest, AWritesProgressLineSpeaksThePersonsLanguage) {
     const bool english = language == cli::Language::English;
     SCOPED_TRACE(english ? "English" : "Japanese");
     AssignRun* run = nullptr;
-    AssignRun r({{"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }},
-                 {"disconnect 1", {}, true}},
-                false, language, true);
+    AssignRun r(
+        {{"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }}, {"disconnect 1", {}, true}},
+        false, language, true);
     run = &r;
     r.Run(1, 2, 2);
     const std::string drawn = r.err.Text();
@@ -474,8 +474,8 @@ TEST(AssignReportTest, SummaryInJapaneseKeepsItsColumnsAligned) {
   cli::AssignReport report(out.file(), console, ja, false);
   AssignOutcome outcome;
   outcome.end = End::Quit;
-  outcome.servos = {{ServoRecord::Result::Assigned, 1, 0, 0, 12, 2, "", ""},
-                    {ServoRecord::Result::AlreadySet, 2, 13, 1, 13, 1, "", ""}};
+  outcome.servos = {{ServoRecord::Result::Assigned, 1, 0, 0, 12, 2, "", "", std::nullopt},
+                    {ServoRecord::Result::AlreadySet, 2, 13, 1, 13, 1, "", "", std::nullopt}};
   outcome.notGiven = {14, 15, 16, 20};
   report.Summary({12, 20, std::nullopt}, outcome);
   EXPECT_EQ(out.Text(),

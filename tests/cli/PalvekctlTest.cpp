@@ -216,8 +216,8 @@ TEST(PalvekctlTest, ASpeedHintIsTriedFirstAndAWrongOneCostsOneMiss) {
 }
 
 TEST(PalvekctlTest, ALaterRunStartsWhereTheLastLeftOffUntilForgotten) {
-  const std::filesystem::path state = std::filesystem::temp_directory_path() /
-                                      ("palvek-ctl-state-" + std::to_string(::getpid()));
+  const std::filesystem::path state =
+      std::filesystem::temp_directory_path() / ("palvek-ctl-state-" + std::to_string(::getpid()));
   std::filesystem::remove_all(state);
   ProcessOptions remembering;
   remembering.env = {{"PALVEK_STATE_DIR", state.string()}};
@@ -290,8 +290,9 @@ TEST(PalvekctlTest, DoctorChecksThePortAndWithProbeFindsBoardAndServo) {
 
   const ProcessResult absent = Ctl({"doctor", "--port", "/dev/palvek-no-such-port"});
   EXPECT_EQ(absent.status, 1);
-  EXPECT_TRUE(Contains(absent.out, "problem  adapter  /dev/palvek-no-such-port does not exist\n"
-                                   "           fix: "))
+  EXPECT_TRUE(Contains(absent.out,
+                       "problem  adapter  /dev/palvek-no-such-port does not exist\n"
+                       "           fix: "))
       << absent.out;
 
   SimHost silent(Servo(9, 1));
@@ -466,6 +467,73 @@ TEST(PalvekctlTest, APortThatGoesAwayIsALineErrorWheneverItGoes) {
     auto r = Ctl({"read", "--json", "--port", sim.SlavePath()});
     EXPECT_EQ(r.status, 3) << command << r.err;
     EXPECT_TRUE(Contains(Json(r.out), "\"reason\": \"line_error\"")) << command << r.out;
+  }
+}
+
+// An adapter unplugged part-way through a write: the port went away, and once the ID write has
+// gone out, what the servo was left with and how to finish. The unplug comes at the first frame
+// of a step, as the simulator sees it.
+TEST(PalvekctlTest, AnUnplugDuringAWriteSaysWhatTheServoWasLeftWith) {
+  struct Case {
+    const char* what;
+    bool afterIdSend;  // the unplug waits until the ID write's send has been answered
+    int command;       // the frame it comes at
+    int idAfter;
+    const char* says;  // part of the message
+    const char* json;  // what the JSON says of the servo
+  };
+  const Case cases[] = {
+      {"before the ID write", false, board::kMemWriteCommand, 7,
+       "Nothing was written to the servo: it still has ID 7 at 625k.",
+       R"("old_id": 7, "old_speed": "625k", "reason": "line_error", "rom_written": false, )"
+       R"("servo_id": 7, "servo_speed": "625k", "write_progress": "nothing"})"},
+      {"between the ID write and the ROM write", true, board::kMemWriteCommand, 12,
+       "The servo now answers to ID 12 at 625k, its old speed: the ROM write, which sets the new "
+       "speed, was not made. Run the same write again (--id 12 --speed 1.25M) to finish it.",
+       R"("old_id": 7, "old_speed": "625k", "reason": "line_error", "rom_written": false, )"
+       R"("servo_id": 12, "servo_speed": "625k", "write_progress": "id_written"})"},
+      {"as the ROM write goes out", true, -1, 12,
+       "went out but was not confirmed, so it answers at 625k or 1.25M.",
+       R"("old_id": 7, "old_speed": "625k", "reason": "line_error", "rom_written": null, )"
+       R"("servo_id": 12, "servo_speed": null, "write_progress": "rom_sent"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::SimHost* host = nullptr;
+    std::atomic<bool> armed{false};
+    bool idPlaced = false;
+    bool idSent = false;
+    SimOptions options = Servo(7, 1);
+    // Runs on the simulator's thread, after the board has dealt with the frame.
+    options.onFrame = [&](const sim::LogEntry& entry) {
+      if (!entry.fromHost || armed) return;
+      const BoardRequest request = BoardFrames::Decode(entry.frame);
+      const bool idWrite = request.WritesAt(board::kCommandArea) && request.data[0] == 0xEC;
+      const bool romWrite = request.WritesAt(board::kCommandArea) && request.data[0] == 0xCC;
+      if (idWrite) idPlaced = true;
+      if (idPlaced && request.IsSend()) idSent = true;
+      if (!c.afterIdSend && idWrite) {
+        host->SetFault(sim::Fault::Vanish, c.command, 1);  // clearing the reply area
+      } else if (c.command == -1 && romWrite) {
+        host->SetFault(sim::Fault::Vanish, board::kServoSendCommand, 1);
+      } else if (c.command != -1 && c.afterIdSend && idSent && request.IsSend()) {
+        host->SetFault(sim::Fault::Vanish, c.command, 1);  // the next step's first frame
+      } else {
+        return;
+      }
+      armed = true;
+    };
+    TestSimHost sim(options);
+    host = &sim;
+    auto r = Ctl({"write", "--json", "--port", sim.SlavePath(), "--id", "12", "--speed", "1.25M"});
+    ASSERT_TRUE(armed);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_TRUE(Contains(r.err, "the port went away while in use")) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+    const std::string json = Json(r.out);
+    EXPECT_TRUE(Contains(json, c.json)) << json;
+    EXPECT_EQ(sim.Servo().id, c.idAfter);
+    EXPECT_EQ(sim.Servo().speedIndex, 1);
   }
 }
 

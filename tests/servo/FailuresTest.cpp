@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "board/BoardLink.h"
+#include "servo/FailureTexts.h"
 #include "servo/Failures.h"
 #include "tests/support/FaultedRun.h"
 
@@ -45,6 +46,83 @@ TEST(FailuresTest, AReadOrWriteIsToldByWhereItStoodAndWhatTheBoardAnswered) {
     const OperationResult r = run.Run(c.run);
     ASSERT_EQ(r.status, OperationResult::Status::Failed);
     EXPECT_EQ(ReadOrWriteFailure(r), c.expected);
+  }
+}
+
+// Once a write has begun to change the servo, its failure says what the servo was left with, as
+// far as the write got: for a lost line as for a board that stopped answering.
+TEST(FailuresTest, AFailedWriteTellsWhatItLeftTheServoWith) {
+  using Written = OperationResult::Written;
+  const int memWrite = board::kMemWriteCommand;
+  const int send = board::kServoSendCommand;
+  struct Case {
+    test::FaultCase run;
+    Written written;
+    int idAfter;       // the servo's ID on the simulator afterwards
+    const char* says;  // palvekctl's English message ends with it
+  };
+  const Case cases[] = {
+      {{"lost before the ID write", true, true, "ID書込コマンドを配置", Fault::Vanish, memWrite},
+       Written::Nothing,
+       3,
+       "Nothing was written to the servo: it still has ID 3 at 115.2k."},
+      {{"lost as the ID write goes out", true, true, "Vossa0にID書込コマンドを送信", Fault::Vanish,
+        send},
+       Written::IdSent,
+       3,
+       "The ID write went out but was not confirmed: the servo now answers to ID 3 or ID 7 at "
+       "115.2k, its old speed, and the ROM write, which sets the new speed, was not made. Run the "
+       "same write again (--id 7 --speed 1.25M) to finish it."},
+      {{"lost between the ID write and the ROM write", true, true, "ROM読取コマンドを配置",
+        Fault::Vanish, memWrite},
+       Written::Id,
+       7,
+       "The servo now answers to ID 7 at 115.2k, its old speed: the ROM write, which sets the new "
+       "speed, was not made. Run the same write again (--id 7 --speed 1.25M) to finish it."},
+      {{"lost as the ROM write goes out", true, true, "Vossa0にROM書込コマンドを送信1.25M",
+        Fault::Vanish, send},
+       Written::RomSent,
+       7,
+       "so it answers at 115.2k or 1.25M. Run the same write again (--id 7 --speed 1.25M) to "
+       "finish it."},
+      {{"lost once the ROM write was taken", true, true, "Vossa0にROM書込コマンドを送信1.25M",
+        Fault::Vanish, memWrite},
+       Written::Rom,
+       7,
+       "The servo now has ID 7 at 1.25M."},
+      {{"board silent between the ID write and the ROM write", true, true,
+        "Vossa0にROM読取コマンドを送信", Fault::Silent, send},
+       Written::Id,
+       7,
+       "the write stopped part-way. (last step: send the ROM read command to Vossa0) The servo now "
+       "answers to ID 7 at 115.2k, its old speed: the ROM write, which sets the new speed, was not "
+       "made. Run the same write again (--id 7 --speed 1.25M) to finish it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run.what);
+    test::FaultedRun run(c.run);
+    const auto rom = run.link.sim.Servo().rom;
+    const OperationResult r = run.Run(c.run);
+    ASSERT_EQ(r.status, OperationResult::Status::Failed);
+    EXPECT_EQ(r.written, c.written);
+    EXPECT_EQ(run.link.sim.Servo().id, c.idAfter);
+    if (c.written != Written::Rom) {
+      EXPECT_EQ(run.link.sim.Servo().rom, rom);
+    }
+
+    const FailureOutcome outcome = OperationOutcome(r, Language::English);
+    EXPECT_EQ(outcome.failure,
+              c.run.fault == Fault::Vanish ? Failure::LineLost : Failure::WriteIncomplete);
+    ASSERT_TRUE(outcome.left);
+    EXPECT_EQ(outcome.left->written, c.written);
+    const std::string says = c.says;
+    ASSERT_GE(outcome.message.size(), says.size()) << outcome.message;
+    EXPECT_EQ(outcome.message.substr(outcome.message.size() - says.size()), says);
+    // The desktop program's reason line tells the same, with its Write button.
+    const std::string box = run.host.messages.back().text;
+    EXPECT_NE(box.find(ServoLeftText(*outcome.left, Language::Japanese, ReadNamed::Button)),
+              std::string::npos)
+        << box;
   }
 }
 

@@ -297,9 +297,13 @@ TEST(ServoWrite, FailureAfterTheIdWrite) {
   const OperationResult r = rig.ops.RunWrite(7, 2);
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(rig.monitor.TextLines().back(), "書込失敗");
+  // What the servo was left with, and how to finish the write from the desktop program.
   EXPECT_EQ(
       rig.host.messages.back().text,
-      "書込失敗\n" + FailureText(Failure::WriteIncomplete, Language::Japanese, ReadNamed::Button));
+      "書込失敗\n" + FailureText(Failure::WriteIncomplete, Language::Japanese, ReadNamed::Button) +
+          "サーボは今、ID 7、元の速度 115.2k "
+          "で応答します。新しい速度を書き込むROM書込は行っていません。もう一度書込ボタンを押す"
+          "と、書込を最後まで行います。");
   EXPECT_TRUE(rig.Placed(0xE7));   // the ID write went out and is not undone
   EXPECT_FALSE(rig.Placed(0xC7));  // no ROM write
   EXPECT_TRUE(rig.host.enabled);
@@ -443,8 +447,8 @@ TEST(ServoRead, TheReplyAreasFillIsNoAnswer) {
   const Case cases[] = {
       {"nobody answers: the 0xFF fill would read as ID 31", false, 0, false, false},
       {"a servo with ID 31 really answers 0xFF", true, 31, false, true},
-      {"nobody answers, and the 0x00 fill does not take: the old 0xFF would confirm ID 31",
-       false, 0, true, false},
+      {"nobody answers, and the 0x00 fill does not take: the old 0xFF would confirm ID 31", false,
+       0, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
