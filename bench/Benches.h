@@ -29,6 +29,9 @@ void RunTransactBench(Report& report, int rounds, int perRound);
 // back-to-back position commands at 1,250,000 bit/s.
 void RunSequenceBench(Report& report, int reads, double moveSeconds);
 
+// The state file at the largest size it is read at: reading it, and reading and rewriting it.
+void RunStateFileBench(Report& report, int rounds);
+
 // Child processes: the windows' start-up (palvek_gui_start) and the peak resident memory of it
 // and of a command-line read against the simulator. Empty paths skip that part.
 void RunProcessBench(Report& report, const std::string& guiStart, const std::string& cli,

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   Report report;
   Guarded(report, "transact", [&] { RunTransactBench(report, quick ? 3 : 9, quick ? 200 : 400); });
   Guarded(report, "sequences", [&] { RunSequenceBench(report, quick ? 2 : 7, quick ? 1 : 3); });
+  Guarded(report, "state file", [&] { RunStateFileBench(report, quick ? 3 : 7); });
   Guarded(report, "processes", [&] { RunProcessBench(report, guiStart, cli, quick ? 2 : 7); });
 
   std::size_t nameWidth = 6;

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "ports/ReplaceFile.h"
 #include "ports/StateDirectory.h"
@@ -20,28 +22,28 @@ namespace {
 // A file larger than this was never ours: it is not read into memory.
 constexpr std::uintmax_t kMaxFileSize = 1 << 20;
 
-bool ParseInt(const std::string& text, int& value) {
+bool ParseInt(std::string_view text, int& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   return ec == std::errc() && ptr == end && !text.empty();
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
+// The tab-separated fields of one line, as views into it; fields is reused from line to line.
+void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   for (;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab - start));
-    if (tab == std::string::npos) return fields;
-    start = tab + 1;
+    const std::size_t tab = line.find('\t');
+    fields.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return;
+    line.remove_prefix(tab + 1);
   }
 }
 
-bool FitsOnALine(const std::string& field) {
-  return field.find_first_of("\t\r\n") == std::string::npos;
+bool FitsOnALine(std::string_view field) {
+  return field.find_first_of("\t\r\n") == std::string_view::npos;
 }
 
-bool UsableKey(const std::string& key) {
+bool UsableKey(std::string_view key) {
   return !key.empty() && FitsOnALine(key);
 }
 
@@ -64,15 +66,26 @@ std::string PortMemory::FilePath() const {
 }
 
 PortMemory::Entries PortMemory::Parse(const std::string& text) {
+  // Every run reads the whole file, which may hold tens of thousands of lines: one pass over it,
+  // fields as views, keys looked up by hash.
   Entries entries;
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line)) return entries;
+  std::string_view rest = text;
+  const auto nextLine = [&rest](std::string_view& line) {
+    if (rest.empty()) return false;
+    const std::size_t end = rest.find('\n');
+    line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    return true;
+  };
+  std::string_view line;
+  if (!nextLine(line)) return entries;
   const bool withNames = line == kPortMemoryHeader;
   if (!withNames && line != kPortMemoryHeaderWithoutNames) return entries;
   const std::size_t fieldCount = withNames ? 5 : 4;
-  while (std::getline(in, line)) {
-    const std::vector<std::string> f = Fields(line);
+  std::unordered_map<std::string_view, std::size_t> indexOfKey;
+  std::vector<std::string_view> f;
+  while (nextLine(line)) {
+    SplitFields(line, f);
     Entry entry;
     if (f.size() != fieldCount || !UsableKey(f[0]) || !ParseInt(f[1], entry.hint.boardRate) ||
         !ParseInt(f[2], entry.hint.speedIndex) || !ParseInt(f[3], entry.hint.id))
@@ -80,23 +93,34 @@ PortMemory::Entries PortMemory::Parse(const std::string& text) {
     entry.key = f[0];
     if (withNames) entry.name = f[4];
     // A key seen twice (a file edited by hand): the later line wins.
-    const auto seen = Find(entries, entry.key);
-    if (seen != entries.end()) {
-      *seen = std::move(entry);
-    } else {
+    const auto [seen, isNew] = indexOfKey.try_emplace(f[0], entries.size());
+    if (isNew) {
       entries.push_back(std::move(entry));
+    } else {
+      entries[seen->second] = std::move(entry);
     }
   }
   return entries;
 }
 
-std::string PortMemory::Format(const Entries& entries) {
-  std::string text = std::string(kPortMemoryHeader) + "\n";
-  for (const Entry& e : entries) {
-    text += e.key + "\t" + std::to_string(e.hint.boardRate) + "\t" +
-            std::to_string(e.hint.speedIndex) + "\t" + std::to_string(e.hint.id) + "\t" + e.name +
-            "\n";
+std::string PortMemory::Format(const Entries& entries, std::size_t maxSize) {
+  const std::string header = std::string(kPortMemoryHeader) + "\n";
+  std::vector<std::string> lines(entries.size());
+  std::size_t size = header.size();
+  std::size_t first = entries.size();
+  while (first > 0) {
+    const Entry& e = entries[first - 1];
+    std::string line = e.key + "\t" + std::to_string(e.hint.boardRate) + "\t" +
+                       std::to_string(e.hint.speedIndex) + "\t" + std::to_string(e.hint.id) + "\t" +
+                       e.name + "\n";
+    if (size + line.size() > maxSize) break;
+    size += line.size();
+    lines[--first] = std::move(line);
   }
+  std::string text;
+  text.reserve(size);
+  text += header;
+  for (std::size_t i = first; i < lines.size(); ++i) text += lines[i];
   return text;
 }
 
@@ -121,7 +145,9 @@ bool PortMemory::Store(const Entries& entries) const {
   try {
     std::error_code ec;
     fs::create_directories(directory_, ec);
-    return ReplaceFileWith(FilePath(), Format(entries));
+    // A file over the size that is read would count as empty next time: the adapters used
+    // longest ago make room instead.
+    return ReplaceFileWith(FilePath(), Format(entries, kMaxFileSize));
   } catch (...) {
     return false;
   }
@@ -145,11 +171,10 @@ void PortMemory::Keep(const std::string& key, const PortHint& hint, const std::s
   if (!name.empty() && FitsOnALine(name)) kept.name = name;
   // Nothing new: the file is left alone rather than rewritten on every run.
   if (kept == before) return;
-  if (found == entries.end()) {
-    entries.push_back(std::move(kept));
-  } else {
-    *found = std::move(kept);
-  }
+  // The entry goes last, so that the entries run from the adapter used longest ago to the one
+  // used last.
+  if (found != entries.end()) entries.erase(found);
+  entries.push_back(std::move(kept));
   Store(entries);
 }
 

@@ -6,14 +6,16 @@
 // by that name once it is gone and its key can no longer be worked out). A file that is missing,
 // unreadable, of another format or damaged counts as empty and is replaced on the next write; a
 // damaged line is dropped alone; a file of the format before names were kept is read as it is.
-// Writes keep every other adapter's entry and go through a temporary file, so a reader (another
-// process included) never sees half a file. Nothing here throws, and nothing here can make an
-// operation fail.
+// Writes keep every other adapter's entry, as far as the file stays within the size that is read
+// (1 MiB; the adapters used longest ago give way), and go through a temporary file, so a reader
+// (another process included) never sees half a file. Nothing here throws, and nothing here can make
+// an operation fail.
 //
 // Threads: a PortMemory holds only its file's name; each call reads the file afresh. Objects in
 // different threads or processes may use one file at once: the last whole write wins.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,8 +68,10 @@ class PortMemory {
   };
   using Entries = std::vector<Entry>;
   // The file's text read as entries, and entries written as text: the format in one place.
+  // Entries run from the adapter used longest ago to the one used last; those that would take
+  // the text past maxSize are left out from the first on.
   static Entries Parse(const std::string& text);
-  static std::string Format(const Entries& entries);
+  static std::string Format(const Entries& entries, std::size_t maxSize = SIZE_MAX);
 
  private:
   Entries Load() const;

@@ -125,6 +125,49 @@ TEST_F(PortMemoryTest, AnAdapterIsForgottenByItsKeyOrTheNameItWasLastOpenedBy) {
   EXPECT_EQ(memory.Recall("bad"), (PortHint{115200, 0, 0}));
 }
 
+// The largest file that is read holds some 80,000 short keys in the older format: each is kept
+// once, in the order it first came, with what its last line says. (How long this takes is
+// bench/'s business.)
+TEST_F(PortMemoryTest, TheLargestFileReadIsReadWholeAndStaysReadableWhenWritten) {
+  // repeat: every tenth line repeats the key of the line before it, with another ID.
+  const auto largest = [](bool repeat, std::size_t& lines) {
+    std::string text = std::string(kPortMemoryHeaderWithoutNames) + "\n";
+    for (lines = 0;; ++lines) {
+      const std::size_t key = repeat && lines % 10 == 9 ? lines - 1 : lines;
+      const std::string line =
+          "k" + std::to_string(key) + "\t115200\t0\t" + std::to_string(lines % 32) + "\n";
+      if (text.size() + line.size() >= (1 << 20)) break;
+      text += line;
+    }
+    return text;
+  };
+  std::size_t lines = 0;
+  const PortMemory::Entries entries = PortMemory::Parse(largest(true, lines));
+  ASSERT_EQ(entries.size(), lines - lines / 10);
+  EXPECT_EQ(entries[8].key, "k8");
+  EXPECT_EQ(entries[8].hint.id, 9) << "the later line wins";
+  EXPECT_EQ(entries[9].key, "k10");
+
+  // Written in the present format, with its longer lines, the file keeps within the size that is
+  // read: the adapters used longest ago give way, and the next run still reads it.
+  WriteFile(largest(false, lines));
+  PortMemory memory(dir_.string());
+  EXPECT_EQ(memory.Recall("k18"), (PortHint{115200, 0, 18}));
+  memory.Keep("k5", {625000, -1, -1});
+  memory.Keep("new", {625000, 1, 4}, "/dev/new");
+  ExpectWholeFile();
+  EXPECT_LE(fs::file_size(File()), 1u << 20);
+  const PortMemory::Entries kept = PortMemory::Parse(ReadFile());
+  ASSERT_GT(kept.size(), lines * 9 / 10);
+  EXPECT_EQ(kept.back().key, "new");
+  EXPECT_EQ(kept[kept.size() - 2].key, "k5") << "used last but one";
+  const std::string last = "k" + std::to_string(lines - 1);
+  EXPECT_EQ(kept[kept.size() - 3].key, last);
+  EXPECT_EQ(memory.Recall("new"), (PortHint{625000, 1, 4}));
+  EXPECT_EQ(memory.Recall(last).id, static_cast<int>((lines - 1) % 32));
+  EXPECT_EQ(memory.Recall("k0"), PortHint{}) << "used longest ago";
+}
+
 TEST_F(PortMemoryTest, NothingItCannotWriteOrReadReachesTheCaller) {
   // The state folder's place is taken by a file: nothing can be kept, and nothing throws.
   fs::create_directories(dir_.parent_path());
