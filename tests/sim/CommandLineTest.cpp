@@ -143,7 +143,7 @@ TEST(SimExecutable, TakesCommandsOnStandardInput) {
   if (child == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    freopen("/dev/null", "w", stderr);
+    if (freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
     close(in[1]);
     execl(PALVEK_SIM_EXE, PALVEK_SIM_EXE, "--id", "3", static_cast<char*>(nullptr));
     _exit(127);
@@ -173,7 +173,7 @@ TEST(SimExecutable, BadArgumentExitsWithTwo) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    freopen("/dev/null", "w", stderr);
+    if (freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
     execl(PALVEK_SIM_EXE, PALVEK_SIM_EXE, "--speed", "9k", static_cast<char*>(nullptr));
     _exit(127);
   }
