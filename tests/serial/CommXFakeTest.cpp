@@ -601,28 +601,39 @@ TEST_F(FakePortTest, LineEventsBecomeEventsInTheOrderErrorBreakReceived) {
     comm.PurgeReceive();
   }
 
-  // Overflow alone is never reported.
+  // Overflow alone is never reported. A break sent after it comes through behind anything the
+  // overflow could have caused, so once the break is seen the overflow has had its turn.
   seen.clear();
   line->Send({}, kCeRxOver);
-  std::this_thread::sleep_for(50ms);
+  line->Send({}, kCeBreak);
+  ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
   ui.ProcessMessages();
-  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(seen, std::vector<std::string>{"break"});
 }
 
 TEST_F(FakePortTest, ReceiveIsNotRaisedForBytesAlreadyRead) {
   int receives = 0;
+  int breaks = 0;
   comm.OnReceive = [&](TCustomCommX&, std::int32_t) { ++receives; };
+  comm.OnBreak = [&](TCustomCommX&) { ++breaks; };
   comm.Open();
+  // The worker's notification for the bytes is queued, not yet run, when they are read.
+  std::atomic<int> queued{0};
+  ui.ExchangeWaker([&] { ++queued; });
   line->Send({1, 2, 3});
+  const auto end = Clock::now() + 5s;
+  while (queued == 0 && Clock::now() < end) std::this_thread::sleep_for(1ms);
+  ui.ExchangeWaker({});
+  ASSERT_GT(queued, 0) << "the worker never told of the bytes";
   std::uint8_t buffer[3];
-  std::this_thread::sleep_for(20ms);
   comm.SetTimeOutReceive(0);
-  {
-    // Read without pumping: the notification waits in the queue meanwhile.
-    EXPECT_EQ(comm.Read(buffer, 3), 3);
-  }
-  std::this_thread::sleep_for(20ms);
-  ui.ProcessMessages();
+  EXPECT_EQ(comm.Read(buffer, 3), 3);
+  // Two breaks after it: the worker tells of the second only once it has told of everything
+  // before, so by then the receive has had its turn.
+  line->Send({}, kCeBreak);
+  ASSERT_TRUE(PumpUntil([&] { return breaks == 1; }));
+  line->Send({}, kCeBreak);
+  ASSERT_TRUE(PumpUntil([&] { return breaks == 2; }));
   EXPECT_EQ(receives, 0);
 }
 
