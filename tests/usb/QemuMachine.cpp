@@ -181,8 +181,10 @@ void QemuMachine::WaitUntilUp() {
     bool answered = false;
     try {
       for (;;) {
-        const std::string line = ReadLine(agentFd_, agentBuffer_, nextTry);
-        if (line.rfind("hello", 0) == 0) {
+        // Only an answer counts: a line of the port's echo, while the agent is still setting it
+        // up, would let the first command go out before anyone reads it.
+        const std::vector<std::string> fields = SplitSpaces(ReadLine(agentFd_, agentBuffer_, nextTry));
+        if (fields.size() == 4 && fields[0].rfind("hello", 0) == 0 && fields[1] == "0") {
           answered = true;
           break;
         }
