@@ -134,7 +134,8 @@ class Runner {
       for (const auto& l : lines) Print(l);
     }
     // An empty or unusable list is most often a missing group membership, not missing ports.
-    if (SerialPortsDenied(*ports)) console_.Line("palvekctl: " + msgs_.PortsNotPermitted());
+    if (const auto denied = SerialPortsDenied(*ports))
+      console_.Line("palvekctl: " + msgs_.PortsNotPermitted(*denied));
     return kExitOk;
   }
 
@@ -148,10 +149,10 @@ class Runner {
     try {
       OpenPortTarget(comm, *target);
     } catch (const std::exception& e) {
-      const PortDiagnosis d = DiagnoseOpenFailure(e);
-      return Fail(
-          kExitPortError, ReasonKey(d.problem),
-          msgs_.PortError(d.problem, target->displayName, e.what(), d.holders, d.staleLocks));
+      const PortDiagnosis d = DiagnoseOpenFailure(e, PortDevicePath(*target));
+      return Fail(kExitPortError, ReasonKey(d.problem),
+                  msgs_.PortError(d.problem, target->displayName, e.what(), d.holders, d.staleLocks,
+                                  d.access));
     }
 
     RememberedAdapter remembered = RememberedAdapter::ForPort(*target);

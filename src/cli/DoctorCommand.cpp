@@ -78,9 +78,10 @@ class PortProbe {
       checks_.push_back({"open", CheckStatus::Ok, "opened, and no other program uses it", ""});
       return true;
     } catch (const std::exception& e) {
-      const PortDiagnosis d = DiagnoseOpenFailure(e);
+      const PortDiagnosis d = DiagnoseOpenFailure(e, PortDevicePath(target));
       checks_.push_back({"open", CheckStatus::Problem,
-                         msgs_.PortError(d.problem, target.displayName, e.what(), d.holders),
+                         msgs_.PortError(d.problem, target.displayName, e.what(), d.holders,
+                                         d.staleLocks, d.access),
                          OpenFix(d.problem)});
       return false;
     }

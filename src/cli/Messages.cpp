@@ -104,7 +104,8 @@ std::string Messages::UsageError(const cli::UsageError& e) const {
 
 std::string Messages::PortError(PortProblem problem, const std::string& port,
                                 const std::string& detail, const std::vector<std::string>& holders,
-                                const std::vector<StaleLock>& staleLocks) const {
+                                const std::vector<StaleLock>& staleLocks,
+                                const AccessAdvice& access) const {
   std::string text;
   switch (problem) {
     case PortProblem::Absent:
@@ -146,8 +147,8 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
       break;
     }
     case PortProblem::Denied:
-      text = ja() ? "ポート " + port + " を開く権限がありません。" + JoinGroupFix()
-                  : "not permitted to open port " + port + ". " + JoinGroupFix();
+      text = ja() ? "ポート " + port + " を開く権限がありません。" + AccessFix(access)
+                  : "not permitted to open port " + port + ". " + AccessFix(access);
       break;
     case PortProblem::Refused:
       text = ja() ? "ポート " + port +
@@ -199,17 +200,49 @@ std::string Messages::PortsUnreadable() const {
               : "the system's list of serial ports cannot be read.";
 }
 
-std::string Messages::PortsNotPermitted() const {
-  return ja() ? "このユーザーにはシリアルポートを開く権限がありません。" + JoinGroupFix()
+std::string Messages::PortsNotPermitted(const AccessAdvice& access) const {
+  return ja() ? "このユーザーにはシリアルポートを開く権限がありません。" + AccessFix(access)
               : "this user is not permitted to open any of the system's serial ports. " +
-                    JoinGroupFix();
+                    AccessFix(access);
 }
 
-std::string Messages::JoinGroupFix() const {
-  return ja()
-             ? "シリアルポートを開けるグループ (例: dialout) に参加して、ログインし直してください。"
-             : "Join the group that may open serial ports (e.g. dialout: sudo usermod -aG "
-               "dialout $USER) and log in again.";
+std::string Messages::AccessFix(const AccessAdvice& access) const {
+  const std::string& group = access.group;
+  switch (access.kind) {
+    case AccessAdvice::Kind::JoinGroup:
+      return ja() ? "デバイスのグループ " + group + " に参加して (sudo usermod -aG " + group +
+                        " $USER)、ログインし直してください。"
+                  : "Join the device's group, " + group + " (sudo usermod -aG " + group +
+                        " $USER), and log in again.";
+    case AccessAdvice::Kind::LogInAgain:
+      return ja() ? "このユーザーはデバイスのグループ " + group +
+                        " に参加していますが、このログインは参加する前に始まっています。ログインし"
+                        "直してください (または newgrp " +
+                        group + ")。"
+                  : "This user is in the device's group, " + group +
+                        ", but this login began before joining it: log out and in again (or "
+                        "start a shell that has it: newgrp " +
+                        group + ").";
+    case AccessAdvice::Kind::Restricted:
+      return ja() ? "デバイスのモード (" + access.mode + "、所有者 " + access.owner +
+                        "、グループ " + group +
+                        ") ではどのグループからも開けません。udev "
+                        "ルールでグループに読み書きを許可し (例: GROUP=\"" +
+                        access.serialGroup +
+                        "\", MODE=\"0660\")、そのグループに参加してログインし直してください。"
+                  : "The device's mode (" + access.mode + ", owner " + access.owner + ", group " +
+                        group +
+                        ") lets no group open it: have a udev rule give a group read and write "
+                        "access (e.g. GROUP=\"" +
+                        access.serialGroup +
+                        "\", MODE=\"0660\"), then join that group and log in again.";
+    case AccessAdvice::Kind::Unknown:
+      break;
+  }
+  return ja() ? "シリアルポートを開けるグループ (多くのシステムでは dialout、一部では uucp) "
+                "に参加して、ログインし直してください。"
+              : "Join the group that may open serial ports (dialout on most systems, uucp on "
+                "some: sudo usermod -aG dialout $USER) and log in again.";
 }
 
 std::string Messages::FinishingWrite() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CliArgs.h"
+#include "ports/PortPermission.h"
 #include "serial/OpenError.h"
 #include "servo/FailureTexts.h"
 #include "servo/Language.h"
@@ -37,12 +38,15 @@ class Messages {
   // port: as the user gave it; detail: the serial component's own message; holders: programs
   // that hold the port open, when they could be found; staleLocks: lock files that lock it
   // although the program they name does not use it.
+  // access: for Denied, what would let this user open it.
   std::string PortError(PortProblem problem, const std::string& port, const std::string& detail,
                         const std::vector<std::string>& holders,
-                        const std::vector<StaleLock>& staleLocks = {}) const;
+                        const std::vector<StaleLock>& staleLocks = {},
+                        const AccessAdvice& access = {}) const;
   std::string PortsUnreadable() const;
-  // After the port list, when this user may open none of the system's serial ports.
-  std::string PortsNotPermitted() const;
+  // After the port list, when this user may open none of the system's serial ports; access: the
+  // advice for one of them.
+  std::string PortsNotPermitted(const AccessAdvice& access) const;
   // Shown the moment a stop request arrives during a write, and once the write has ended.
   std::string FinishingWrite() const;
   std::string StoppedAfterWrite() const;
@@ -74,8 +78,8 @@ class Messages {
   bool ja() const { return language_ == Language::Japanese; }
   std::string StaleLocks(const std::string& port, const std::vector<StaleLock>& locks,
                          bool alsoHeld) const;
-  // How a user gains permission to open serial ports.
-  std::string JoinGroupFix() const;
+  // How a user gains permission to open a serial device.
+  std::string AccessFix(const AccessAdvice& access) const;
   Language language_;
 };
 

@@ -28,13 +28,17 @@ PortProblem ProblemOf(OpenErrorKind kind) {
 
 }  // namespace
 
-PortDiagnosis DiagnoseOpenFailure(const std::exception& error) {
+PortDiagnosis DiagnoseOpenFailure(const std::exception& error, const std::string& devicePath) {
   const auto* comm = dynamic_cast<const ECommError*>(&error);
   if (comm == nullptr) return {PortProblem::Unusable, {}};
   // Any failure after the device opened is the port refusing what Open set up.
   if (comm->Failure() != CommFailure::OpenFailed) return {PortProblem::Refused, {}};
   const OpenError& why = comm->OpenFailure();
-  return {ProblemOf(why.kind), why.holders, why.staleLocks};
+  PortDiagnosis diagnosis{ProblemOf(why.kind), why.holders, why.staleLocks};
+  // Why is already known; the device's mode, owner and group say only what would help.
+  if (diagnosis.problem == PortProblem::Denied)
+    diagnosis.access = PortPermissionDenied(devicePath).value_or(AccessAdvice{});
+  return diagnosis;
 }
 
 }  // namespace palvek::cli

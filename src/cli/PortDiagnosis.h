@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Messages.h"
+#include "ports/PortPermission.h"
 #include "serial/CommX.h"
 
 namespace palvek::cli {
@@ -16,9 +17,11 @@ struct PortDiagnosis {
   PortProblem problem = PortProblem::Unusable;
   std::vector<std::string> holders;  // "name (pid N)" of programs that hold it, when known
   std::vector<StaleLock> staleLocks = {};  // lock files that lock it for nobody who uses it
+  AccessAdvice access = {};                // Denied: what would let this user open it
 };
 
-// error: what TCommX::Open raised (an ECommError, unless something beneath it failed).
-PortDiagnosis DiagnoseOpenFailure(const std::exception& error);
+// error: what TCommX::Open raised (an ECommError, unless something beneath it failed);
+// devicePath: the device it opened, looked at (not opened) when it was denied.
+PortDiagnosis DiagnoseOpenFailure(const std::exception& error, const std::string& devicePath);
 
 }  // namespace palvek::cli

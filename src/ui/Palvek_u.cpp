@@ -38,16 +38,12 @@ const std::string kPortCaption = "COM";
 const char* const kPortClosed = QT_TRANSLATE_NOOP("Palvek", "シリアルポートを閉じました");
 const char* const kPortUnusable = QT_TRANSLATE_NOOP("Palvek", "選択のポートは使用できません");
 const char* const kPortReady = QT_TRANSLATE_NOOP("Palvek", "%1 設定完了");
-const char* const kPortDenied = QT_TRANSLATE_NOOP(
-    "Palvek",
-    "このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。");
+const char* const kPortDenied = QT_TRANSLATE_NOOP("Palvek", "このポートを開く権限がありません。");
 const char* const kNotPermittedMark = QT_TRANSLATE_NOOP("Palvek", " (権限なし)");
 const char* const kNoPermittedPort =
     QT_TRANSLATE_NOOP("Palvek", "開けるポートがありません (権限なし)");
 const char* const kPortsDenied =
-    QT_TRANSLATE_NOOP("Palvek",
-                      "このユーザーにはシリアルポートを開く権限がありません。dialout "
-                      "グループに参加して、ログインし直してください。");
+    QT_TRANSLATE_NOOP("Palvek", "このユーザーにはシリアルポートを開く権限がありません。");
 const char* const kLinkBusy = QT_TRANSLATE_NOOP("Palvek", "別の通信が実行中です");
 const char* const kWriteQuestion =
     QT_TRANSLATE_NOOP("Palvek", "サーボのIDと通信速度を書き換えます。よろしいですか？");
@@ -58,6 +54,39 @@ std::string DoctorLine(const std::string& port) {
 
 QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What would let this user open a serial device, as the device's mode, owner and group tell.
+std::string AccessFix(const AccessAdvice& access) {
+  const QString group = Utf8(access.group);
+  switch (access.kind) {
+    case AccessAdvice::Kind::JoinGroup:
+      return Tr(QT_TRANSLATE_NOOP("Palvek",
+                                  "デバイスのグループ %1 に参加して (sudo usermod -aG "
+                                  "%1 $USER)、ログインし直してください。"))
+          .arg(group)
+          .toStdString();
+    case AccessAdvice::Kind::LogInAgain:
+      return Tr(QT_TRANSLATE_NOOP("Palvek",
+                                  "このユーザーはデバイスのグループ %1 "
+                                  "に参加していますが、このログインは参加する前に始まっていま"
+                                  "す。ログインし直してください。"))
+          .arg(group)
+          .toStdString();
+    case AccessAdvice::Kind::Restricted:
+      return Tr(QT_TRANSLATE_NOOP(
+                    "Palvek",
+                    "デバイスのモード (%1、所有者 %2、グループ %3) ではどのグループからも開けませ"
+                    "ん。udev ルールでグループに読み書きを許可し (例: GROUP=\"%4\", "
+                    "MODE=\"0660\")、そのグループに参加してログインし直してください。"))
+          .arg(Utf8(access.mode), Utf8(access.owner), group, Utf8(access.serialGroup))
+          .toStdString();
+    case AccessAdvice::Kind::Unknown:
+      break;
+  }
+  return TrText(QT_TRANSLATE_NOOP("Palvek",
+                                  "シリアルポートを開けるグループ (多くのシステムでは dialout、"
+                                  "一部では uucp) に参加して、ログインし直してください。"));
 }
 
 // A line naming the programs that hold the port, so that the user knows what to close; empty
@@ -392,19 +421,23 @@ void TMAIN::ListComPorts() {
     std::string tip = item.description;
     std::string text = item.name;
     const std::optional<PortTarget> target = i > 0 ? PortTargetForItem(item.name) : std::nullopt;
-    if (target && !item.pinned && portDenied && portDenied(PortDevicePath(*target))) {
+    const std::optional<AccessAdvice> denied =
+        target && !item.pinned && portDenied ? portDenied(PortDevicePath(*target)) : std::nullopt;
+    if (denied) {
       text += TrText(kNotPermittedMark);
-      tip += (tip.empty() ? "" : "\n") + TrText(kPortDenied);
+      tip += (tip.empty() ? "" : "\n") + TrText(kPortDenied) + AccessFix(*denied);
     }
     COM_NUM->addItem(Utf8(text), Utf8(item.name));
     if (!tip.empty()) COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(tip), Qt::ToolTipRole);
   }
   // An empty list is most often a missing group membership, not missing ports: a line that
   // cannot be chosen says so.
-  if (system->empty() && portsDenied && portsDenied(*system)) {
+  const std::optional<AccessAdvice> allDenied =
+      system->empty() && portsDenied ? portsDenied(*system) : std::nullopt;
+  if (allDenied) {
     COM_NUM->addItem(Tr(kNoPermittedPort), QString());
     const int hint = COM_NUM->count() - 1;
-    COM_NUM->setItemData(hint, Tr(kPortsDenied), Qt::ToolTipRole);
+    COM_NUM->setItemData(hint, Utf8(TrText(kPortsDenied) + AccessFix(*allDenied)), Qt::ToolTipRole);
     if (auto* model = qobject_cast<QStandardItemModel*>(COM_NUM->model())) {
       model->item(hint)->setFlags(Qt::NoItemFlags);
     }
@@ -462,11 +495,16 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
     // Selection and port agree: nothing usable is open.
     CommX1.Close();
     if (COM_NUM->count() > 0) COM_NUM->setCurrentIndex(0);
-    const bool denied = why.kind == OpenErrorKind::Denied;
-    const std::string unusable = TrText(kPortUnusable);
-    ShowMessage((denied ? unusable + "\n" + TrText(kPortDenied) : unusable) + HoldersLine(why) +
-                    (target ? "\n" + DoctorLine(target->displayName) : ""),
-                kPortCaption);
+    std::string unusable = TrText(kPortUnusable);
+    if (why.kind == OpenErrorKind::Denied) {
+      // Why is known; the device's mode, owner and group say only what would help.
+      const std::optional<AccessAdvice> access =
+          target && portDenied ? portDenied(PortDevicePath(*target)) : std::nullopt;
+      unusable += "\n" + TrText(kPortDenied) + AccessFix(access.value_or(AccessAdvice{}));
+    }
+    ShowMessage(
+        unusable + HoldersLine(why) + (target ? "\n" + DoctorLine(target->displayName) : ""),
+        kPortCaption);
     return;
   }
   openedPort_ = target->displayName;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ports/PortPermission.h"
 #include "ports/RememberedAdapter.h"
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
@@ -100,13 +101,14 @@ class TMAIN : public QWidget, public OperationHost {
   // Qt::UserRole data, and is opened by it.
   void ListComPorts();
 
-  // Asked of each port listed: whether this user lacks permission for its device, so that the
-  // list names the fix before the port is chosen. A port that fails to open says so itself, in
-  // its OpenError. Tests replace it.
-  std::function<bool(const std::string& devicePath)> portDenied;
+  // Asked of each port listed: whether this user lacks permission for its device, and what would
+  // give it, so that the list names the fix before the port is chosen; asked again for the fix
+  // when a port fails to open for want of it (why it failed comes from its OpenError). Tests
+  // replace it.
+  std::function<std::optional<AccessAdvice>(const std::string& devicePath)> portDenied;
   // Asked of the system's list: whether this user may open none of the system's serial ports,
-  // listed or not. Tests replace it.
-  std::function<bool(const std::vector<SerialPort>& listed)> portsDenied;
+  // listed or not, and what would let them. Tests replace it.
+  std::function<std::optional<AccessAdvice>(const std::vector<SerialPort>& listed)> portsDenied;
 
   // OperationHost
   void SetWindowEnabled(bool enabled) override;

@@ -1,5 +1,6 @@
 // palvekctl as a script sees it: the built executable run against the simulated board and servo.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -453,6 +454,32 @@ TEST(PalvekctlTest, PortWithoutPermissionNamesTheGroupToJoin) {
     EXPECT_TRUE(Contains(r.err, "dialout") && Contains(r.err, "log in again")) << r.err;
     if (json) {
       EXPECT_TRUE(Contains(Json(r.out), "\"reason\": \"port_denied\"")) << r.out;
+    }
+  }
+  // The advice follows the device: the group that may read and write it, or what its mode
+  // lacks. Only root can give the device to another group.
+  const struct group* uucp = ::getgrnam("uucp");
+  if (!copyDir.empty() && uucp != nullptr) {
+    struct Case {
+      gid_t gid;
+      mode_t mode;
+      std::string says;
+    };
+    const Case cases[] = {
+        {uucp->gr_gid, 0660, "Join the device's group, uucp (sudo usermod -aG uucp $USER), and "},
+        {0, 0600, "The device's mode (0600, owner root, group root) lets no group open it"},
+    };
+    for (const Case& c : cases) {
+      ASSERT_EQ(::chown(sim.SlavePath().c_str(), 0, c.gid), 0);
+      ASSERT_EQ(::chmod(sim.SlavePath().c_str(), c.mode), 0);
+      std::vector<std::string> argv = command;
+      for (const std::string& a : {std::string("read"), std::string("--port"), sim.SlavePath()})
+        argv.push_back(a);
+      ProcessOptions options;
+      options.env = kEnglish;
+      const auto r = RunProcess(argv, options);
+      EXPECT_EQ(r.status, 3) << r.err;
+      EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
     }
   }
   if (!copyDir.empty()) fs::remove_all(copyDir);

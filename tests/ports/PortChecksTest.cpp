@@ -146,6 +146,43 @@ TEST_F(PortChecksTest, AccessNamesTheGroupAndWhetherThisLoginHasIt) {
   }
 }
 
+// A device whose mode gives no group access, or gives it only to root's own group, needs a group
+// first: the fix names the device's own where that can be joined, else the system's group for
+// serial ports (dialout, or uucp where only that exists), never root.
+TEST_F(PortChecksTest, ADeviceNoGroupMayOpenIsGivenAGroupBeforeAnyoneJoins) {
+  const std::string gid = std::to_string(::getgid());
+  const std::string device = (root_ / "dev" / "ttyUSB1").string();
+  struct Case {
+    const char* what;
+    std::string groups;  // etc/group; the device's gid is named in its first line
+    unsigned mode;
+    std::string detail;
+    std::string fix;
+  };
+  const Case cases[] = {
+      {"root's group, read and write", "root:x:" + gid + ":\ndialout:x:20:", 0660, "(0660, owner ",
+       "sudo chgrp dialout " + device + " && sudo chmod g+rw " + device},
+      {"root's group, where serial ports are uucp's", "root:x:" + gid + ":\nuucp:x:10:", 0600,
+       "group root) lets no group open it",
+       "GROUP=\"uucp\", MODE=\"0660\" makes it last), then "
+       "sudo usermod -aG uucp alice and log out and in again"},
+      {"the owner alone", "dialout:x:" + gid + ":", 0600, "(0600, owner ",
+       "sudo chmod g+rw " + device + " for now (a udev rule with GROUP=\"dialout\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("etc/group", c.groups);
+    fs::permissions(device, fs::perms(c.mode));
+    const auto checks = Check("ttyUSB1");
+    const PortCheck* access = Named(checks, "access");
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->status, CheckStatus::Problem);
+    EXPECT_TRUE(Has(access->detail, c.detail)) << access->detail;
+    EXPECT_TRUE(Has(access->fix, c.fix)) << access->fix;
+    EXPECT_FALSE(Has(access->fix, "-aG root")) << access->fix;
+  }
+}
+
 TEST_F(PortChecksTest, HoldersAndGrabbersAreNamedForWhatTheyAre) {
   struct Case {
     const char* what;

@@ -137,6 +137,43 @@ TEST_F(SysfsPortsTest, PortsAreDeniedWhenNoSerialDeviceMayBeOpened) {
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "/dev/tty0"), 0) << c.what;
   }
   EXPECT_FALSE(SysfsPortsDenied((root_ / "absent").string(), "/dev", {}, nullptr));
+  EXPECT_EQ(SysfsDeniedDevice(root_.string(), "/dev", {"/dev/ttyUSB0"},
+                              [](const std::string&) { return A::Denied; }),
+            "/dev/ttyUSB0")
+      << "the advice comes from a device that is denied";
+}
+
+// What would let a user in: the group to join is the device's own, where that group may read and
+// write it and is not root's.
+TEST(AccessAdvice, FromTheDevicesModeOwnerAndGroup) {
+  using K = AccessAdvice::Kind;
+  struct Case {
+    unsigned mode;
+    const char* group;
+    bool member;
+    K kind;
+  };
+  const Case cases[] = {
+      {0660, "dialout", false, K::JoinGroup}, {0660, "uucp", false, K::JoinGroup},
+      {0660, "dialout", true, K::LogInAgain}, {0600, "root", false, K::Restricted},
+      {0600, "dialout", true, K::Restricted}, {0640, "dialout", false, K::Restricted},
+      {0660, "root", true, K::Restricted},    {0660, "gid 0", false, K::Restricted},
+      {0620, "tty", false, K::Restricted},    {0000, "dialout", false, K::Restricted},
+  };
+  for (const Case& c : cases) {
+    DeviceOwnership device;
+    device.mode = c.mode;
+    device.owner = "root";
+    device.group = c.group;
+    device.inGroupOnRecord = c.member;
+    device.serialGroup = "uucp";
+    const AccessAdvice advice = AdviseAccess(device);
+    EXPECT_EQ(advice.kind, c.kind) << c.mode << " " << c.group;
+    EXPECT_EQ(advice.group, c.group);
+    EXPECT_EQ(advice.owner, "root");
+    EXPECT_EQ(advice.serialGroup, "uucp");
+  }
+  EXPECT_EQ(AdviseAccess({0600, "root", "root", false, "dialout"}).mode, "0600");
 }
 
 // What a user without permission meets: a device file that only its owner, root, may open.

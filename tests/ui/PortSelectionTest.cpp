@@ -109,7 +109,8 @@ TEST_F(PortSelection, DemoPortIsPickedByItsLabelAndOpenedByItsPath) {
 }
 
 const std::string kDeniedText =
-    "このポートを開く権限がありません。dialout グループに参加して、ログインし直してください。";
+    "このポートを開く権限がありません。デバイスのグループ uucp に参加して (sudo usermod -aG uucp "
+    "$USER)、ログインし直してください。";
 
 // The list marks a port this user may not open before it is chosen, and choosing it all the
 // same names the group to join, as the opener found it denied.
@@ -130,7 +131,7 @@ TEST_F(PortSelection, PortWithoutPermissionNamesTheGroupToJoin) {
     std::vector<std::string> asked;
     w.main->portDenied = [&asked](const std::string& path) {
       asked.push_back(path);
-      return true;
+      return AccessAdvice{AccessAdvice::Kind::JoinGroup, "uucp", "root", "0660", "dialout"};
     };
     w.main->ListComPorts();
     EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", c.item + L(QStringLiteral(" (権限なし)"))}));
@@ -149,7 +150,10 @@ TEST_F(PortSelection, PortWithoutPermissionNamesTheGroupToJoin) {
 TEST(PortList, AnEmptyListOfDeniedPortsShowsTheGroupToJoin) {
   for (const bool denied : {true, false}) {
     Windows w(FixedPorts({}));
-    w.main->portsDenied = [denied](const std::vector<SerialPort>&) { return denied; };
+    w.main->portsDenied = [denied](const std::vector<SerialPort>&) -> std::optional<AccessAdvice> {
+      if (!denied) return std::nullopt;
+      return AccessAdvice{AccessAdvice::Kind::Restricted, "root", "root", "0600", "dialout"};
+    };
     w.main->ListComPorts();
     if (!denied) {
       EXPECT_EQ(PortItems(*w.main), QStringList{"OFF"});
@@ -158,8 +162,10 @@ TEST(PortList, AnEmptyListOfDeniedPortsShowsTheGroupToJoin) {
     EXPECT_EQ(PortItems(*w.main),
               (QStringList{"OFF", L(QStringLiteral("開けるポートがありません (権限なし)"))}));
     EXPECT_EQ(w.main->COM_NUM->itemData(1, Qt::ToolTipRole).toString().toStdString(),
-              L("このユーザーにはシリアルポートを開く権限がありません。dialout "
-                "グループに参加して、ログインし直してください。"));
+              L("このユーザーにはシリアルポートを開く権限がありません。デバイスのモード (0600、所有"
+                "者 root、グループ root) ではどのグループからも開けません。udev "
+                "ルールでグループに読み書きを許可し (例: GROUP=\"dialout\", "
+                "MODE=\"0660\")、そのグループに参加してログインし直してください。"));
     const auto* model = qobject_cast<const QStandardItemModel*>(w.main->COM_NUM->model());
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->item(1)->isEnabled());

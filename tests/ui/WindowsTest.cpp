@@ -108,7 +108,9 @@ TEST(MainWindow, EveryTextHasItsEnglishAndRoomForIt) {
   } restore{before};
 
   Windows w(FixedPorts({{"/dev/ttyS0", ""}}));
-  w.main->portDenied = [](const std::string&) { return true; };
+  w.main->portDenied = [](const std::string&) {
+    return AccessAdvice{AccessAdvice::Kind::Restricted, "root", "root", "0600", "dialout"};
+  };
   w.main->ListComPorts();
   QStringList texts{w.main->windowTitle(), w.monitor->windowTitle(), w.indicator->windowTitle(),
                     w.indicator->MSG_LB->text(), w.main->sbarPosition->accessibleDescription()};

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,11 @@ std::vector<std::string> DatabaseLine(const fs::path& file, std::size_t at,
   return {};
 }
 
+std::string OwnerName(const fs::path& passwd, uid_t uid) {
+  const std::vector<std::string> owner = DatabaseLine(passwd, 2, std::to_string(uid));
+  return owner.empty() ? "uid " + std::to_string(uid) : owner[0];
+}
+
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -134,15 +140,30 @@ PortCheck Access(const fs::path& device, const SystemView& view) {
   if (groupMay && Contains(login, deviceGid))
     return {"access", CheckStatus::Ok,
             "group " + groupName + ", which " + user + " is in and this login has", ""};
-  if (groupMay && member)
+  // Root's own group is no group to join for a serial port.
+  const bool rootGroup = groupName == "root" || groupName == "gid 0";
+  if (groupMay && !rootGroup && member)
     return {"access", CheckStatus::Problem,
             user + " is in group " + groupName + ", but this login started before joining it",
             "log out and in again (or start a shell that has it: newgrp " + groupName + ")"};
-  if (groupMay)
+  if (groupMay && !rootGroup)
     return {"access", CheckStatus::Problem, user + " is not in group " + groupName,
             "sudo usermod -aG " + groupName + " " + user + ", then log out and in again"};
-  return {"access", CheckStatus::Problem, "the device's mode lets only its owner open it",
-          "sudo chmod g+rw " + device.string() + " (the udev rules of the system decide this)"};
+  // The system names its serial ports' group: dialout on most, uucp on some.
+  const std::string serial =
+      DatabaseLine(groupFile, 0, "dialout").empty() && !DatabaseLine(groupFile, 0, "uucp").empty()
+          ? "uucp"
+          : "dialout";
+  const std::string give = rootGroup ? "sudo chgrp " + serial + " " + device.string() + " && " : "";
+  const std::string target = rootGroup ? serial : groupName;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  return {"access", CheckStatus::Problem,
+          std::string("the device's mode (") + mode + ", owner " + OwnerName(passwd, info.st_uid) +
+              ", group " + groupName + ") lets no group open it",
+          give + "sudo chmod g+rw " + device.string() + " for now (a udev rule with GROUP=\"" +
+              target + "\", MODE=\"0660\" makes it last), then sudo usermod -aG " + target + " " +
+              user + " and log out and in again"};
 }
 
 PortCheck Holders(const fs::path& device, const SystemView& view) {

@@ -1,16 +1,30 @@
 #include "ports/PortPermission.h"
+
 #include "ports/linux/SysfsPermission.h"
 
 namespace palvek {
 
-bool PortPermissionDenied(const std::string& devicePath) {
-  return CheckDeviceAccess(devicePath) == DeviceAccess::Denied;
+namespace {
+
+AccessAdvice AdviceFor(const std::string& devicePath) {
+  const std::optional<DeviceOwnership> device = OwnershipOf(devicePath);
+  return device ? AdviseAccess(*device) : AccessAdvice{};
 }
 
-bool SerialPortsDenied(const std::vector<SerialPort>& listed) {
+}  // namespace
+
+std::optional<AccessAdvice> PortPermissionDenied(const std::string& devicePath) {
+  if (CheckDeviceAccess(devicePath) != DeviceAccess::Denied) return std::nullopt;
+  return AdviceFor(devicePath);
+}
+
+std::optional<AccessAdvice> SerialPortsDenied(const std::vector<SerialPort>& listed) {
   std::vector<std::string> names;
   for (const SerialPort& port : listed) names.push_back(port.name);
-  return SysfsPortsDenied("/sys", "/dev", names, CheckDeviceAccess);
+  const std::optional<std::string> denied =
+      SysfsDeniedDevice("/sys", "/dev", names, CheckDeviceAccess);
+  if (!denied) return std::nullopt;
+  return AdviceFor(*denied);
 }
 
 }  // namespace palvek

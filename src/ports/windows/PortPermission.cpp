@@ -3,8 +3,12 @@
 namespace palvek {
 
 // Any user may open a COM port that is free; a refusal there means another program holds it.
-bool PortPermissionDenied(const std::string& /*devicePath*/) { return false; }
+std::optional<AccessAdvice> PortPermissionDenied(const std::string& /*devicePath*/) {
+  return std::nullopt;
+}
 
-bool SerialPortsDenied(const std::vector<SerialPort>& /*listed*/) { return false; }
+std::optional<AccessAdvice> SerialPortsDenied(const std::vector<SerialPort>& /*listed*/) {
+  return std::nullopt;
+}
 
 }  // namespace palvek
