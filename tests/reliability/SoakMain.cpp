@@ -99,6 +99,7 @@ bool Probe(BoardLink& board) {
 int Probes(const char* phase, long count, bool reopenEachTime, long settle, long reportEvery) {
   if (count <= 0) return 0;
   test::SimLink link(FastBoard());
+  link.ui.realTime = true;  // a long run stands for the program's, pauses and all
   if (reopenEachTime) link.comm.Close();
   test::RecordingMonitor monitor;
   BoardLink board(link.comm, link.ui, monitor);
@@ -147,6 +148,7 @@ void PrintWriteFailure(long number, const test::RecordingProgress& progress,
 int Writes(long count) {
   if (count <= 0) return 0;
   test::ServoRig rig(FastBoard());
+  rig.link.ui.realTime = true;  // a long run stands for the program's, pauses and all
   test::SimLink& link = rig.link;
   ServoOperations& ops = rig.ops;
   const auto original = link.sim.Servo().rom;

@@ -55,7 +55,7 @@ TEST(ServoRead, FindsTheServoAtEachSpeed) {
     EXPECT_EQ(rig.host.foundId, ids[speed]);
     EXPECT_EQ(rig.host.foundSpeed, speed);
     EXPECT_EQ(rig.link.comm.TimeOutReceive(), 500);
-    EXPECT_EQ(rig.link.ui.pauses, (std::vector<int>{30, 100}));
+    EXPECT_EQ(rig.link.ui.pauses, (std::vector<int>{kReadStartPause, kEndPause}));
     // Start-up and placing, then three reports for each speed whose send went unanswered.
     EXPECT_EQ(rig.progress.steps.size(), 6u + 3u * speed);
     EXPECT_EQ(rig.progress.position, kReadSteps);
@@ -177,7 +177,7 @@ TEST(ServoWrite, GivesTheServoItsNewIdAndSpeed) {
     EXPECT_EQ(RomOf(rig), expected);
     EXPECT_EQ(rig.link.sim.Memory(0x0001), BusSpeedBytes[speed]);
     EXPECT_EQ(rig.link.comm.TimeOutReceive(), 2100);
-    EXPECT_EQ(rig.link.ui.pauses, (std::vector<int>{100, 1500, 100}));
+    EXPECT_EQ(rig.link.ui.pauses, (std::vector<int>{kWriteStartPause, kIdWritePause, kEndPause}));
 
     const Lines text = rig.monitor.TextLines();
     Lines expectedText = kFirstSpeedRead;

@@ -1,5 +1,8 @@
 // A PlainUiThread that can run a handler inside the next ProcessMessages calls, the way a GUI
-// event arrives while a transaction waits for its reply. Also counts the pauses asked for.
+// event arrives while a transaction waits for its reply. It also keeps every pause asked for,
+// and by default does not sleep through it: the simulator needs no settling time, and a test
+// checks the pauses against their named constants instead. A test of timing itself, or a long
+// run that stands for a real one, sets realTime.
 #pragma once
 
 #include <deque>
@@ -28,13 +31,14 @@ class HookedUiThread : public UiThread {
   void Send(std::function<void()> task) override { inner_.Send(std::move(task)); }
   void Pause(int ms) override {
     pauses.push_back(ms);
-    inner_.Pause(ms);
+    if (realTime) inner_.Pause(ms);
   }
 
   // Runs hook inside a later ProcessMessages, one hook per call, in order.
   void RunInsidePump(std::function<void()> hook) { hooks_.push_back(std::move(hook)); }
 
   std::vector<int> pauses;
+  bool realTime = false;
 
  private:
   PlainUiThread inner_;
