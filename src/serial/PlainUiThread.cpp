@@ -7,7 +7,8 @@ struct PlainUiThread::Pending {
   bool done = false;
 };
 
-PlainUiThread::PlainUiThread() : owner_(std::this_thread::get_id()) {}
+PlainUiThread::PlainUiThread(std::function<void(int ms)> pause)
+    : owner_(std::this_thread::get_id()), pause_(std::move(pause)) {}
 
 void PlainUiThread::ProcessMessages() {
   for (;;) {
@@ -42,6 +43,10 @@ void PlainUiThread::Send(std::function<void()> task) {
 }
 
 void PlainUiThread::Pause(int ms) {
+  if (pause_) {
+    pause_(ms);
+    return;
+  }
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 

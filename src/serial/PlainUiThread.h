@@ -16,7 +16,9 @@ namespace palvek {
 
 class PlainUiThread final : public UiThread {
  public:
-  PlainUiThread();
+  // pause: how Pause waits. Sleeping for the time asked, unless a test gives a recorder: the
+  // pauses settle hardware, which a fake device or a simulator does not need.
+  explicit PlainUiThread(std::function<void(int ms)> pause = {});
 
   void ProcessMessages() override;
   void Send(std::function<void()> task) override;
@@ -35,6 +37,7 @@ class PlainUiThread final : public UiThread {
   struct Pending;
 
   const std::thread::id owner_;
+  const std::function<void(int ms)> pause_;  // empty: sleep
   std::mutex lock_;
   std::condition_variable arrived_;   // a task was queued
   std::condition_variable finished_;  // a task has run

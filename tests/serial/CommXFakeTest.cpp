@@ -14,6 +14,7 @@
 
 #include "serial/CommErrors.h"
 #include "serial/CommX.h"
+#include "serial/Pauses.h"
 #include "serial/PlainUiThread.h"
 #include "serial/fake/FakeCommDevice.h"
 
@@ -61,7 +62,9 @@ class FakePortTest : public ::testing::Test {
     return error ? error->what() : "(no error)";
   }
 
-  PlainUiThread ui;
+  // The fake device needs no settling: the pauses are kept, not slept through.
+  std::vector<int> pauses;
+  PlainUiThread ui{[this](int ms) { pauses.push_back(ms); }};
   FakePorts ports;
   std::shared_ptr<FakeLine> line = ports.Line(kPath);
   TCommX comm{ui, ports.Opener()};
@@ -324,7 +327,12 @@ TEST_F(FakePortTest, CloseDropsDtrThenRtsFirstAndTheDestructorCloses) {
     scoped.Open();
     EXPECT_TRUE(line->Dtr());
     EXPECT_TRUE(line->Rts());
+    EXPECT_EQ(pauses, std::vector<int>{pauses::Ms(pauses::kAfterOpen)}) << "the line settles";
+    pauses.clear();
   }
+  // Closing gives the lines, then the workers, their time.
+  EXPECT_EQ(pauses, (std::vector<int>{pauses::Ms(pauses::kLinesDown),
+                                      pauses::Ms(pauses::kWorkersStopping)}));
   EXPECT_FALSE(line->DeviceOpen());
   EXPECT_FALSE(line->Dtr());
   EXPECT_FALSE(line->Rts());
