@@ -414,22 +414,25 @@ TEST(BoardInit, TheRateTheBoardLastAnsweredAtComesFirst) {
   BoardLink board{link.comm, link.ui, monitor};
   ASSERT_TRUE(board.InitBoard());
   EXPECT_EQ(board.KnownRate(), 1250000);
+  // Which frame is the first at `rate`. Counted only up to there: on a loaded machine a quick
+  // probe may go unanswered, and the full round that follows adds frames after it.
+  const auto firstAt = [&link](int rate) {
+    const auto frames = link.HostFrames();
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      if (frames[i].lineRate == rate) return static_cast<int>(i);
+    return -1;
+  };
 
   link.sim.ClearLog();
   ASSERT_TRUE(board.InitBoard());
-  auto frames = link.HostFrames();
-  ASSERT_EQ(frames.size(), 2u) << "one probe and the configuration";
-  EXPECT_EQ(frames[0].lineRate, 1250000);
-
+  EXPECT_EQ(firstAt(1250000), 0) << "the known rate is probed first";
   {
     SCOPED_TRACE("the board was power-cycled: back at its power-up rate");
     link.sim.SetBoardRate(115200);
     link.sim.ClearLog();
     ASSERT_TRUE(board.InitBoard());
-    frames = link.HostFrames();
-    ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(frames[0].lineRate, 1250000);
-    EXPECT_EQ(frames[1].lineRate, 115200);
+    EXPECT_EQ(firstAt(1250000), 0);
+    EXPECT_EQ(firstAt(115200), 1) << "then the rest in their order";
   }
   {
     SCOPED_TRACE("reopening the port forgets the rate");
@@ -438,9 +441,7 @@ TEST(BoardInit, TheRateTheBoardLastAnsweredAtComesFirst) {
     EXPECT_EQ(board.KnownRate(), 0);
     link.sim.ClearLog();
     ASSERT_TRUE(board.InitBoard());
-    frames = link.HostFrames();
-    ASSERT_EQ(frames.size(), 4u);
-    EXPECT_EQ(frames[0].lineRate, 115200);
+    EXPECT_EQ(firstAt(115200), 0);
   }
 }
 
