@@ -134,6 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int op = data[0] % 5;
   const int argument = data[1];
   link.comm.SetTimeOutReceive(data[2] % 8);
+  // The far end answers within the input's moments or never: a send waits no longer than any
+  // other transaction.
+  link.board.SetServoReplyTimeout(data[2] % 8);
   FarEnd farEnd(*link.line, data + 3, size - 3);
 
   switch (op) {

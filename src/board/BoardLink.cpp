@@ -221,7 +221,11 @@ bool BoardLink::SendToServo(int count) {
   PutAddress(frame, board::kCommandArea);
   PutAddress(frame, board::kReplyArea);
   frame::BuildFrame(frame);
+  // Given up on any sooner, a send to a servo that is not there would be answered after the
+  // link had moved on, in the middle of the next transaction or of the next run's first.
+  ReceiveTimeoutScope slow(comm_, std::max(comm_.TimeOutReceive(), servoReplyTimeout_));
   const std::optional<Exchange> exchange = Run(frame, 4);
+  slow.Restore();
   return exchange && exchange->verdict == Exchange::Verdict::Accepted;
 }
 

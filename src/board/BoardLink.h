@@ -48,6 +48,10 @@ inline constexpr std::size_t kAcknowledgePlace = 2;
 // its data for 16 ms included; the first round of probes waits this long (ms) at each rate.
 inline constexpr int kQuickProbeTimeout = 100;
 
+// The board answers a servo-port send only once the servo has answered or the board has stopped
+// waiting for it: any send may take this long (ms) to be answered, whatever it carries.
+inline constexpr int kServoReplyTimeout = 2100;
+
 // The order InitBoard probes in: the rate the board last answered at (0: none known), then the
 // rest of kProbeRates in their own order.
 std::vector<int> ProbeOrder(int knownRate);
@@ -75,7 +79,9 @@ class BoardLink {
   bool MemWrite(Bytes& data, int address);
   // reply: the whole reply frame (data from byte 2 on), or empty on failure. count 1..252.
   bool MemRead(Bytes& reply, int address, int count);
-  // Has the board send `count` bytes of its command area out of the servo port.
+  // Has the board send `count` bytes of its command area out of the servo port. The send is
+  // given at least the servo reply timeout to be answered; the operation's own timeout is put
+  // back.
   bool SendToServo(int count);
   // Finds the board's line rate, writes its start-up configuration and leaves the line at the
   // rate of normal work. The rate the board last answered at is probed first, each rate first
@@ -89,6 +95,10 @@ class BoardLink {
   // Sets it from outside (what an earlier run learned): a rate the board no longer answers at
   // costs one quick probe. Anything but one of kProbeRates is ignored.
   void ExpectRate(int rate);
+
+  // The longest the board may take to answer a servo-port send (ms): kServoReplyTimeout unless
+  // set otherwise, for a model of a board that is known to answer sooner (the fuzzer's).
+  void SetServoReplyTimeout(int ms) { servoReplyTimeout_ = ms; }
 
   // A transaction is on the link right now.
   bool Busy() const { return busy_; }
@@ -112,6 +122,7 @@ class BoardLink {
     int length;
   };
   std::optional<ShortReply> unsettled_;
+  int servoReplyTimeout_ = board::kServoReplyTimeout;
   // The rate of the last good reply, and the port opening it belongs to.
   PortOpening knownOpening_ = PortOpening::None;
   int knownRate_ = 0;

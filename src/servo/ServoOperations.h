@@ -102,7 +102,7 @@ OperationTexts ReadTexts(Language language);
 OperationTexts WriteTexts(Language language);
 
 // Receive timeouts the sequences set (ms): around the slow servo steps, and afterwards.
-inline constexpr int kSlowTimeout = 2100;
+inline constexpr int kSlowTimeout = board::kServoReplyTimeout;
 inline constexpr int kNormalTimeout = board::kNormalReceiveTimeout;
 inline constexpr int kReadSteps = 12;   // progress maximum of a read
 inline constexpr int kWriteSteps = 22;  // progress maximum of a write

@@ -48,10 +48,10 @@ struct Position {
 // is not critical on its own: a round at the full timeout follows the quick one.
 constexpr Position kReadPositions[] = {
     {"Probe", 1, kMemRead, 100, false, true},
-    {"Config", 2, kMemWrite, 500, true, true},            // the board stays at its slow rate
-    {"PlaceIdRead", 3, kMemWrite, 500, true, true},       // no command for the servo to answer
-    {"BusSpeed", 4, kMemWrite, 500, true, false},         // already the servo's speed
-    {"ClearReply", 5, kMemWrite, 500, true, false},       // the servo's answer fills it anyway
+    {"Config", 2, kMemWrite, 500, true, true},       // the board stays at its slow rate
+    {"PlaceIdRead", 3, kMemWrite, 500, true, true},  // no command for the servo to answer
+    {"BusSpeed", 4, kMemWrite, 500, true, false},    // already the servo's speed
+    {"ClearReply", 5, kMemWrite, 500, true, false},  // the servo's answer fills it anyway
     {"SendIdRead", 6, kSend, 2100, true, true},
     {"FetchId", 7, kMemRead, 500, true, false},
 };
@@ -68,15 +68,15 @@ constexpr int kLastBeforeIdWrite = 10;
 constexpr Position kWritePositions[] = {
     {"PlaceNewId", 11, kMemWrite, 500, true, true},  // the ID read goes out in its place
     {"ClearBeforeIdWrite", 12, kMemWrite, 500, true, false},
-    {"SendNewId", 13, kSend, 500, true, true},
+    {"SendNewId", 13, kSend, 2100, true, true},
     {"PlaceRomRead", 14, kMemWrite, 500, true, true},
     {"FillBeforeFirstRomRead", 15, kMemWrite, 500, true, true},
     {"CheckFirstFill", 16, kMemRead, 500, true, true},
-    {"SendFirstRomRead", 17, kSend, 500, true, true},
+    {"SendFirstRomRead", 17, kSend, 2100, true, true},
     {"FetchFirstRom", 18, kMemRead, 500, true, true},
     {"FillBeforeSecondRomRead", 19, kMemWrite, 500, true, true},
     {"CheckSecondFill", 20, kMemRead, 500, true, true},
-    {"SendSecondRomRead", 21, kSend, 500, true, true},
+    {"SendSecondRomRead", 21, kSend, 2100, true, true},
     {"FetchSecondRom", 22, kMemRead, 500, true, true},
     {"PlaceRomWrite", 23, kMemWrite, 500, true, true},  // the ROM read's bytes are no command
     {"SendRomWrite", 24, kSend, 2100, true, true},
@@ -89,7 +89,7 @@ constexpr Position kWritePositions[] = {
 constexpr int kRomWriteSend = 24;
 constexpr Position kMovePositions[] = {
     {"PlacePosition", 1, kMemWrite, 500, false, false},
-    {"SendPosition", 2, kSend, 500, false, false},
+    {"SendPosition", 2, kSend, 2100, false, false},
 };
 constexpr int kLateReplyMs = 600;  // the simulator's default
 
@@ -243,8 +243,7 @@ TEST_P(FaultMatrix, EndsCleanlyWithTheOutcomeItShould) {
     bool expectOk = c.expectOk;
     const std::optional<std::uint8_t> fill = RomFillOf(c.at);
     rig.AtTransaction(c.at.index, [&] {
-      if (fill && c.fault.fault == Fault::NonAcknowledge && ReplyAreaHolds(*fill))
-        expectOk = true;
+      if (fill && c.fault.fault == Fault::NonAcknowledge && ReplyAreaHolds(*fill)) expectOk = true;
       rig.link.sim.SetFault(c.fault.fault, -1, 1);
     });
     OperationResult result;
