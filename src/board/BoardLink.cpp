@@ -63,8 +63,7 @@ int QuietPeriodMs(int rate) {
 
 std::vector<int> board::ProbeOrder(int knownRate) {
   std::vector<int> order;
-  if (std::find(std::begin(kProbeRates), std::end(kProbeRates), knownRate) !=
-      std::end(kProbeRates))
+  if (std::find(std::begin(kProbeRates), std::end(kProbeRates), knownRate) != std::end(kProbeRates))
     order.push_back(knownRate);
   for (int rate : kProbeRates)
     if (rate != knownRate) order.push_back(rate);
@@ -132,9 +131,10 @@ std::optional<Exchange> BoardLink::Run(const Bytes& frame, int expected) {
   observer_.Exchanged(exchange);
   if (exchange.BoardAnswered()) {
     Remember(comm_.BitRate());
-  } else if (received >= 0) {
+  } else {
+    inStepOpening_ = PortOpening::None;
     // The reply it was waiting for may still come, whole or in part.
-    unsettled_ = ShortReply{comm_.BitRate(), expected};
+    if (received >= 0) unsettled_ = ShortReply{comm_.BitRate(), expected};
   }
   return exchange;
 }
@@ -146,32 +146,39 @@ void BoardLink::Settle(int expected) {
   // waited for a whole receive timeout, the time the board was given to answer. A late reply of
   // another length that still comes after the quiet period is cut at the wrong place, so it
   // comes short or its checksum lands on a data byte (1 in 256), and one at another rate
-  // arrives as garbage: for those a short quiet period at the line's rate is enough. Either way the whole settle is bounded by about one receive timeout, so a line that
-  // never falls silent is given up on: the next transaction's purge still clears what is
-  // waiting, and its checks do the rest.
+  // arrives as garbage: for those a short quiet period at the line's rate is enough. Either way the
+  // whole settle is bounded by about one receive timeout, so a line that never falls silent is
+  // given up on: the next transaction's purge still clears what is waiting, and its checks do the
+  // rest.
   const ShortReply last = *unsettled_;
-  Drain(last.rate == comm_.BitRate() && last.length == expected);
-}
-
-void BoardLink::Drain(bool wholeTimeout) {
-  unsettled_.reset();
   const int rate = comm_.BitRate();
   const int timeout = comm_.TimeOutReceive();
-  const int quiet = wholeTimeout ? timeout : std::min(QuietPeriodMs(rate), timeout);
+  Drain(last.rate == rate && last.length == expected ? timeout
+                                                     : std::min(QuietPeriodMs(rate), timeout));
+}
+
+bool BoardLink::Drain(int quietMs) {
+  // What arrives is shown and dropped until the line has been quiet for quietMs, for about one
+  // receive timeout (or quietMs, if longer) at most.
+  unsettled_.reset();
+  const int timeout = comm_.TimeOutReceive();
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout, quiet));
-  ReceiveTimeoutScope scope(comm_, quiet);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout, quietMs));
+  ReceiveTimeoutScope scope(comm_, quietMs);
   std::array<std::uint8_t, kReplyBuffer> buffer{};
+  bool arrived = false;
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
-    if (left < quiet) comm_.SetTimeOutReceive(static_cast<int>(left));
+    if (left < quietMs) comm_.SetTimeOutReceive(static_cast<int>(left));
     const int received = comm_.Read(buffer.data(), kReplyBuffer);
     if (received <= 0) break;
+    arrived = true;
     observer_.Stray(Bytes(buffer.begin(), buffer.begin() + received));
   }
   scope.Restore();
+  return arrived;
 }
 
 void BoardLink::Remember(int rate) {
@@ -229,28 +236,58 @@ bool BoardLink::SendToServo(int count) {
   return exchange && exchange->verdict == Exchange::Verdict::Accepted;
 }
 
-bool BoardLink::Probe(const std::vector<int>& order) {
+bool BoardLink::InStep() const {
+  return comm_.IsOpen() && inStepOpening_ != PortOpening::None && inStepOpening_ == comm_.Opening();
+}
+
+BoardLink::ProbeAnswer BoardLink::ProbeHere() {
+  const bool inStep = InStep();
+  Bytes reply;
+  if (!MemRead(reply, board::kConfigAddress, 2)) return ProbeAnswer::None;
+  if (inStep) return ProbeAnswer::Alone;
+  // Out of step, a whole reply may still be the answer to an earlier frame: one that a run which
+  // has ended sent on this port, or one this link gave up on. Its length and checksum cannot say
+  // so, whatever it answers. The board answers its frames in the order they came, so when more
+  // follows, the reply was an older one with this probe's own behind it; when nothing does, it
+  // was the last the board had to say, and the link is in step.
+  if (Drain(QuietPeriodMs(comm_.BitRate()))) return ProbeAnswer::BehindOthers;
+  inStepOpening_ = comm_.Opening();
+  return ProbeAnswer::Alone;
+}
+
+int BoardLink::ProbeRound(const std::vector<int>& order) {
   for (int rate : order) {
-    comm_.SetBitRate(rate);
-    Bytes probe;
-    if (MemRead(probe, board::kConfigAddress, 2)) return true;
+    if (comm_.BitRate() != rate) comm_.SetBitRate(rate);
+    ProbeAnswer answer = ProbeHere();
+    // What came behind the older reply has been let through: the line is quiet now.
+    if (answer == ProbeAnswer::BehindOthers) answer = ProbeHere();
+    if (answer == ProbeAnswer::Alone) return rate;
   }
-  return false;
+  return 0;
+}
+
+int BoardLink::FindBoard(const std::vector<int>& order) {
+  const bool inStep = InStep();
+  ReceiveTimeoutScope quick(comm_, std::min(board::kQuickProbeTimeout, comm_.TimeOutReceive()));
+  int rate = ProbeRound(order);
+  quick.Restore();
+  if (rate != 0) return rate;
+  // A board slower than the quick round allows (a slow adapter) is still found; a silent one
+  // costs little more than it would with full timeouts alone. What is on its way is let through
+  // first: the quick round's late replies, which at the rate they were asked at would arrive on
+  // top of the full round's own, and on a link out of step the answer to a send a run before
+  // this one made: a board busy with a send takes no other frame until it has answered it.
+  Drain(inStep ? comm_.TimeOutReceive() : std::max(comm_.TimeOutReceive(), servoReplyTimeout_));
+  return ProbeRound(order);
+}
+
+bool BoardLink::ComeInStep() {
+  if (InStep()) return true;
+  return !LineLost() && FindBoard({comm_.BitRate()}) != 0;
 }
 
 bool BoardLink::InitBoard() {
-  const std::vector<int> order = board::ProbeOrder(KnownRate());
-  ReceiveTimeoutScope quick(comm_, std::min(board::kQuickProbeTimeout, comm_.TimeOutReceive()));
-  bool found = Probe(order);
-  quick.Restore();
-  // A board slower than the quick round allows (a busy board, a slow adapter) is still found;
-  // a silent one costs no more than it would with full timeouts alone. The quick round's late
-  // replies are let through first: at the rate they were asked at, they would otherwise arrive
-  // on top of the full round's own.
-  if (!found) {
-    Drain(true);
-    found = Probe(order);
-  }
+  const bool found = FindBoard(board::ProbeOrder(KnownRate())) != 0;
   bool written = false;
   if (found) {
     Bytes config(12, 0x00);

@@ -84,10 +84,22 @@ class BoardLink {
   // back.
   bool SendToServo(int count);
   // Finds the board's line rate, writes its start-up configuration and leaves the line at the
-  // rate of normal work. The rate the board last answered at is probed first, each rate first
-  // with a quick timeout and, only when none answers, again with the full one. ECommError from a
-  // refused rate passes to the caller.
+  // rate of normal work. The rate the board last answered at is probed first (FindBoard).
+  // ECommError from a refused rate passes to the caller.
   bool InitBoard();
+  // The rate of `order` the board answers a probe at, or 0 when it answers at none: each rate
+  // first with a quick timeout and, only when none answers, again with the full one. The line is
+  // left at the rate that answered, or at the last one tried.
+  int FindBoard(const std::vector<int>& order);
+
+  // Whether every frame sent on this port opening has had its answer, so that what comes back
+  // next can only answer the next frame. Not so on a fresh opening (a run that ended while the
+  // board still worked on its frame leaves the answer on the line) nor after a transaction gave
+  // up on its reply.
+  bool InStep() const;
+  // Brings the link in step, when it is not, by the start-up's probe at the present line rate
+  // (FindBoard). False when the board did not answer it.
+  bool ComeInStep();
 
   // The line rate at which the board last answered on the port as it is open now; 0 when it
   // has not answered since the port was opened.
@@ -122,6 +134,7 @@ class BoardLink {
     int length;
   };
   std::optional<ShortReply> unsettled_;
+  PortOpening inStepOpening_ = PortOpening::None;  // the opening the link is in step on
   int servoReplyTimeout_ = board::kServoReplyTimeout;
   // The rate of the last good reply, and the port opening it belongs to.
   PortOpening knownOpening_ = PortOpening::None;
@@ -133,9 +146,11 @@ class BoardLink {
   std::optional<Exchange> Run(const Bytes& frame, int expected);
   int ReadReply(Bytes& reply, int expected);
   void Settle(int expected);
-  void Drain(bool wholeTimeout);
+  bool Drain(int quietMs);
   void Remember(int rate);
-  bool Probe(const std::vector<int>& order);
+  enum class ProbeAnswer { None, Alone, BehindOthers };
+  ProbeAnswer ProbeHere();
+  int ProbeRound(const std::vector<int>& order);
 };
 
 }  // namespace palvek

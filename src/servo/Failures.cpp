@@ -125,14 +125,16 @@ Failure ReadOrWriteFailure(const OperationResult& result) {
 }
 
 Failure MoveFailure(const OperationResult& move) {
-  // The board took every frame and answered the send, only not with its acknowledge: it sent
-  // the command, and no servo with that ID answered at the present bus speed.
+  // The board took the last position command and answered its send, only not with its
+  // acknowledge: it sent the command, and no servo with that ID answered at the present bus
+  // speed. What went before (the probe of a link out of step, positions since replaced) does
+  // not change that.
   const std::vector<Exchange>& exchanges = move.exchanges;
-  const bool servoSilent =
-      !exchanges.empty() && exchanges.back().command == board::kServoSendCommand &&
-      exchanges.back().verdict == Exchange::Verdict::Declined &&
-      std::all_of(exchanges.begin(), exchanges.end() - 1,
-                  [](const Exchange& e) { return e.verdict == Exchange::Verdict::Accepted; });
+  const std::size_t n = exchanges.size();
+  const bool servoSilent = n >= 2 && exchanges[n - 1].command == board::kServoSendCommand &&
+                           exchanges[n - 1].verdict == Exchange::Verdict::Declined &&
+                           exchanges[n - 2].command == board::kMemWriteCommand &&
+                           exchanges[n - 2].verdict == Exchange::Verdict::Accepted;
   return servoSilent ? Failure::MoveServoSilent : Failure::MoveNotAnswered;
 }
 

@@ -28,7 +28,8 @@ struct MoveResult {
 // known speed (ops.KnownSpeed()) and then to each other in turn until the servo answers, which
 // then becomes the known speed; a search that finds no servo puts back the bus speed the board
 // had, so that the servo that worked before still does. Without, it goes out at the board's
-// present bus speed. The caller decides whether the port is open.
+// present bus speed. Nothing goes out when the board does not answer the probe that brings the
+// link in step (BoardLink::ComeInStep). The caller decides whether the port is open.
 MoveResult MoveServo(ServoOperations& ops, int id, int position, bool searchSpeeds);
 
 }  // namespace palvek

@@ -390,8 +390,10 @@ std::optional<OperationResult> ServoOperations::SendPendingMoves() {
   while (pendingMove_) {
     const Move move = *pendingMove_;
     pendingMove_.reset();
-    result.status =
-        SendPosition(move) ? OperationResult::Status::Done : OperationResult::Status::Failed;
+    // Out of step, the placing's reply could be the answer to a send a run before this one made,
+    // and the send's reply the placing's.
+    const bool sent = board_.ComeInStep() && SendPosition(move);
+    result.status = sent ? OperationResult::Status::Done : OperationResult::Status::Failed;
   }
   result.exchanges = exchanges_.Take();
   return result;

@@ -145,7 +145,9 @@ class ServoOperations {
   // Called while the link is busy, it keeps the latest request, sends it once the link is free
   // and returns nothing. Otherwise it returns what became of the sends it made (more than one
   // when a newer position arrived during a send): Done when the board stored the last position
-  // command and acknowledged its send to the servo. The caller decides whether the port is open.
+  // command and acknowledged its send to the servo. A link out of step is first brought in step
+  // (BoardLink::ComeInStep); when the board does not answer that, no position goes out. The
+  // caller decides whether the port is open.
   std::optional<OperationResult> MovePosition(int id, int position);
 
   // The bus speed at which the servo last answered or was written on the port as it is open

@@ -188,9 +188,9 @@ class CannedBoard {
   void Answer(std::vector<Bytes> replies) {
     responder_ = std::thread([this, replies = std::move(replies)] {
       for (std::size_t n = 0; n < replies.size() && !stop_; ++n) {
-        while (!stop_ && !line_->WaitUntil(
-                             [n](const FakeLine& l) { return l.WriteCountLocked() > n; },
-                             std::chrono::milliseconds(50))) {
+        while (!stop_ &&
+               !line_->WaitUntil([n](const FakeLine& l) { return l.WriteCountLocked() > n; },
+                                 std::chrono::milliseconds(50))) {
         }
         line_->Send(replies[n]);
       }
@@ -267,6 +267,28 @@ TEST(BoardReplies, ABoardThatDoesNotEchoItsCommandsStarts) {
   EXPECT_TRUE(board.board_.InitBoard());
   EXPECT_EQ(board.comm_.BitRate(), 1250000);
   EXPECT_EQ(board.monitor_.FrameLines('>').size(), 2u) << "one probe and the configuration";
+}
+
+// On a fresh opening a whole reply may still be the answer to a frame a run before this one sent.
+// The board answers in order, so a reply with more behind it was not the probe's own: the probe
+// is made again once the line is quiet, and only a reply with nothing behind it brings the link
+// in step.
+TEST(BoardInStep, AReplyWithMoreBehindItIsNotTheProbesOwn) {
+  CannedBoard board;
+  const Bytes own = Framed({0x20, 0x80, 0x00}, 0x05);
+  Bytes leftOver = Framed({0x20, 0x11, 0x22}, 0x05);  // a two-byte read's, as long as a probe's
+  Bytes both = leftOver;
+  both.insert(both.end(), own.begin(), own.end());
+  board.Answer({both, own});
+  EXPECT_FALSE(board.board_.InStep());
+  EXPECT_TRUE(board.board_.ComeInStep());
+  EXPECT_TRUE(board.board_.InStep());
+  const std::string probe = "> 0A 00 20 00 00 00 00 00 02 2C";
+  EXPECT_EQ(board.monitor_.lines, (std::vector<std::string>{probe, "<" + frame::HexText(leftOver),
+                                                            "<" + frame::HexText(own), probe,
+                                                            "<" + frame::HexText(own)}));
+  EXPECT_TRUE(board.board_.ComeInStep());
+  EXPECT_EQ(board.monitor_.FrameLines('>').size(), 2u) << "in step, nothing more is asked";
 }
 
 // A reply that missed its timeout must never pass for a later command's. One of the same length

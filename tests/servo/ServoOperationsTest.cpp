@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
+#include "board/Frame.h"
 #include "board/MonitorLines.h"
 #include "servo/FailureTexts.h"
 #include "servo/MoveSearch.h"
@@ -27,6 +30,13 @@ constexpr int kSend = 0x0E;
 struct Rig : test::ServoRig {
   explicit Rig(int id, int speedIndex, bool present = true)
       : ServoRig(Servo(1250000, id, speedIndex, present)) {}
+  // The probe a link out of step sends before the first position on a port opening, done, so
+  // that a test sees only the frames of its own positions.
+  void ComeInStep() {
+    ASSERT_TRUE(ops.Board().ComeInStep());
+    link.sim.ClearLog();
+    monitor.lines.clear();
+  }
   // Commands the board was given in its command area, in order.
   std::vector<Bytes> PlacedCommands() const { return Frames().Placed(); }
   bool Placed(std::uint8_t first) const { return Frames().PlacedStartingWith(first) > 0; }
@@ -472,6 +482,7 @@ Bytes PositionAt(int position) {
 
 TEST(ServoMove, PositionsAreLimitedAndSent) {
   Rig rig(31, 0);  // the fresh board's bus speed byte is the servo's speed
+  rig.ComeInStep();
   struct Case {
     int asked;
     int sent;
@@ -491,6 +502,7 @@ TEST(ServoMove, PositionsAreLimitedAndSent) {
 
 TEST(ServoMove, RefusedIdStillSends) {
   Rig rig(0, 0);
+  rig.ComeInStep();
   rig.monitor.lines.clear();
   const std::optional<OperationResult> moved = rig.ops.MovePosition(32, 7500);
   ASSERT_TRUE(moved);
@@ -502,6 +514,7 @@ TEST(ServoMove, RefusedIdStillSends) {
 
 TEST(ServoMove, ChangesDuringATransactionAreQueuedNotInterleaved) {
   Rig rig(0, 0);
+  rig.ComeInStep();
   rig.link.ui.RunInsidePump([&] {
     rig.ops.MovePosition(0, 8000);
     rig.ops.MovePosition(0, 9000);  // replaces 8000: only the latest matters
@@ -514,6 +527,31 @@ TEST(ServoMove, ChangesDuringATransactionAreQueuedNotInterleaved) {
   EXPECT_TRUE(frames.Sent()[1].request.IsSend());
   EXPECT_TRUE(frames.Sent()[3].request.IsSend());
   EXPECT_EQ(rig.link.sim.Servo().position, 9000);
+}
+
+// A run that ends while the board still waits on the servo leaves the board's answer on the line
+// for whoever opens the port next. Taken for the next placing's reply, it would pass the placing's
+// own reply on to the send, and a position for a servo that is not there would be done.
+TEST(ServoMove, AnAnswerLeftByAnEarlierRunIsNotTakenForThisOnes) {
+  sim::SimOptions options = test::ServoRig::Servo(1250000, 0, 0);
+  options.realistic = true;  // the board gives up on a silent servo after 1.5 s
+  test::ServoRig rig(options);
+  // The earlier run: a send that no servo answers, and the port closed before its answer.
+  Bytes send{0x0E, 0x00, 0x03, 0x00, 0x03, 0x00, 0x04};
+  frame::BuildFrame(send);
+  rig.link.comm.WriteText(send);
+  const auto sent = std::chrono::steady_clock::now();
+  while (rig.link.HostFrames().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  rig.link.comm.Close();
+  // This run's first frames go out while the answer is on its way.
+  std::this_thread::sleep_until(sent + std::chrono::milliseconds(1200));
+  rig.link.comm.Open();
+
+  const std::optional<OperationResult> moved = rig.ops.MovePosition(3, 9000);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->status, OperationResult::Status::Failed);
+  EXPECT_EQ(MoveFailure(*moved), Failure::MoveServoSilent);
+  EXPECT_EQ(rig.link.sim.Servo().position, 7500);
 }
 
 // The bus speed bytes the board was given, in order.
@@ -599,6 +637,7 @@ TEST(PositionControls, WhatEachGestureSends) {
       {"double click elsewhere", true, 9000, kDoubleClick, "", {7500}, 7500, "7500"},
   };
   Rig rig(0, 0);
+  rig.ComeInStep();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool open = false;
@@ -693,6 +732,7 @@ TEST(OperationResults, AReadAskedForInsideATransactionsWaitIsRefusedUnseen) {
 
 TEST(ServoMove, TheResultSaysWhetherTheBoardSentThePosition) {
   Rig rig(0, 0);
+  rig.ComeInStep();
   std::optional<OperationResult> moved = rig.ops.MovePosition(0, 7500);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->status, OperationResult::Status::Done);
