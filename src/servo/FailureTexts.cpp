@@ -69,11 +69,7 @@ std::string FailureText(Failure failure, Language language, ReadNamed read) {
                   "board that was just switched on needs a read first.";
       break;
     case Failure::MoveServoSilent:
-      text = ja ? "ボードは位置コマンドを送りましたが、そのIDのサーボが今のバス速度で応答しません。"
-                  "read でサーボのIDと速度を確認するか、--speed を指定してください。"
-                : "the board sent the position command, but no servo with that ID answered at "
-                  "the board's present bus speed. Run read to find the servo's ID and speed, "
-                  "or give --speed.";
+      text = MoveServoSilentText(-1, false, language);
       break;
     case Failure::LineLost:
       text = ja ? "使用中にポートが使えなくなりました。アダプタが抜けたか、ボードの電源が切れた可"
@@ -135,13 +131,26 @@ std::string ServoChangedText(const ServoChange& change, Language language, ReadN
          (button ? "press Write again." : "run write again.");
 }
 
-std::string MoveServoSilentAtEverySpeedText(Language language) {
-  return language == Language::Japanese
-             ? "ボードは位置コマンドを送りましたが、どのバス速度 (115.2k, 625k, 1.25M) "
-               "でもそのIDのサーボが"
-               "応答しません。read でサーボのIDを確認してください。"
-             : "the board sent the position command, but no servo with that ID answered at any "
-               "bus speed (115.2k, 625k, 1.25M). Run read to find the servo's ID.";
+std::string MoveServoSilentText(int id, bool everySpeed, Language language) {
+  const std::string number = std::to_string(id);
+  if (language == Language::Japanese) {
+    const std::string sent = "ボードは位置コマンドを送りましたが、";
+    const std::string servo = id < 0 ? "そのIDのサーボ" : "ID " + number + " のサーボ";
+    if (everySpeed)
+      return sent + "どのバス速度 (115.2k, 625k, 1.25M) でも" + servo +
+             "が応答しません。read でサーボのIDを確認してください。";
+    return sent + servo +
+           "が今のバス速度で応答しません。"
+           "read でサーボのIDと速度を確認するか、--speed を指定してください。";
+  }
+  const std::string sent = "the board sent the position command, but ";
+  const std::string servo = id < 0 ? "no servo with that ID" : "no servo with ID " + number;
+  if (everySpeed)
+    return sent + servo +
+           " answered at any bus speed (115.2k, 625k, 1.25M). Run read to find the servo's ID.";
+  return sent + servo +
+         " answered at the board's present bus speed. Run read to find the servo's ID and "
+         "speed, or give --speed.";
 }
 
 std::string ServoLeftText(const ServoLeft& left, Language language, ReadNamed read) {

@@ -26,8 +26,9 @@ std::string VerifyMismatchText(int expectedId, const std::string& expectedSpeed,
                                const std::string& foundSpeed, Language language);
 // A write that asked the servo for its ID again just before writing, and heard another answer.
 std::string ServoChangedText(const ServoChange& change, Language language, ReadNamed read);
-// A move with a speed search: the board sent it at every bus speed, and no servo answered.
-std::string MoveServoSilentAtEverySpeedText(Language language);
+// A move the board sent and no servo with id (-1: not named) answered: at the board's present
+// bus speed, or with a speed search at every bus speed.
+std::string MoveServoSilentText(int id, bool everySpeed, Language language);
 // What a failed write left its servo with (WriteLeft), and, where the servo was changed, how to
 // finish the write: the same write again finds the servo however far this one got.
 std::string ServoLeftText(const ServoLeft& left, Language language, ReadNamed read);

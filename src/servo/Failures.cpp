@@ -173,8 +173,8 @@ std::optional<FailureOutcome> MoveOutcome(const MoveResult& move, Language langu
   if (move.ok()) return std::nullopt;
   // A board that would not take the bus speed never got the position command at all.
   const Failure failure = move.moved ? MoveFailure(*move.moved) : Failure::MoveNotAnswered;
-  if (failure == Failure::MoveServoSilent && move.everySpeed)
-    return Outcome(failure, MoveServoSilentAtEverySpeedText(language));
+  if (failure == Failure::MoveServoSilent)
+    return Outcome(failure, MoveServoSilentText(move.id, move.everySpeed, language));
   return Outcome(failure, FailureMessage(failure, language, ""));
 }
 

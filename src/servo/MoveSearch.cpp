@@ -47,6 +47,7 @@ void Search(ServoOperations& ops, int id, int position, MoveResult& result) {
 
 MoveResult MoveServo(ServoOperations& ops, int id, int position, bool searchSpeeds) {
   MoveResult result;
+  result.id = id;
   // The search's first frame reads the board's bus speed: out of step, its reply could be the
   // answer to a send a run before this one made.
   if (!ops.Board().ComeInStep()) {

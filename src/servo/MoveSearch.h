@@ -14,6 +14,7 @@ namespace palvek {
 
 // What became of a move.
 struct MoveResult {
+  int id = -1;                           // the servo the position was for
   std::optional<OperationResult> moved;  // the last position sent; nothing when none went out
   // The bus speed the servo took the position at: the one the search found, else the board's
   // own, read back; -1 when it failed or the board does not tell.

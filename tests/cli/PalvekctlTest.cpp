@@ -574,8 +574,8 @@ TEST(PalvekctlTest, AMoveToAnIdNotOnTheBusBlamesTheServoAndLeavesTheBusSpeed) {
     bool advisesSpeed;
   };
   const Case cases[] = {
-      {{}, "no servo with that ID answered at the board's present bus speed", true},
-      {{"--speed", "625k"}, "no servo with that ID answered at any bus speed", false},
+      {{}, "no servo with ID 6 answered at the board's present bus speed", true},
+      {{"--speed", "625k"}, "no servo with ID 6 answered at any bus speed", false},
   };
   for (const Case& c : cases) {
     TestSimHost sim(Servo(5, 1));
@@ -591,6 +591,33 @@ TEST(PalvekctlTest, AMoveToAnIdNotOnTheBusBlamesTheServoAndLeavesTheBusSpeed) {
     EXPECT_EQ(Ctl({"move", "--port", sim.SlavePath(), "--id", "5", "8000"}).status, 0);
     EXPECT_EQ(sim.Servo().position, 8000);
   }
+}
+
+// A board answers a send to a servo that is not there only once it has given up on the servo
+// (the realistic simulator after 1.5 s). Every run waits for that answer, so that none is left to
+// be taken for the next run's: each says which servo did not answer, and a speed search goes on
+// through every speed.
+TEST(PalvekctlTest, AMoveToAnAbsentIdSaysSoOnEveryRun) {
+  SimOptions options = Servo(0, 0);
+  options.realistic = true;
+  TestSimHost sim(options);
+  ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}).status, 0);
+  for (int run = 0; run < 3; ++run) {
+    auto r = Ctl({"move", "--json", "--port", sim.SlavePath(), "--id", "3", "9000"});
+    EXPECT_EQ(r.status, 1) << run << r.err;
+    const std::string json = Json(r.out);
+    EXPECT_TRUE(Contains(json, "no servo with ID 3 answered at the board's present bus speed"))
+        << run << json;
+    EXPECT_TRUE(Contains(json, R"("reason": "move_not_answered")")) << run << json;
+  }
+  auto search = Ctl(
+      {"move", "--lang", "ja", "--port", sim.SlavePath(), "--id", "3", "--speed", "1.25M", "9000"});
+  EXPECT_EQ(search.status, 1) << search.err;
+  EXPECT_TRUE(Contains(search.err, "(115.2k, 625k, 1.25M) でもID 3 のサーボが応答しません"))
+      << search.err;
+  EXPECT_EQ(sim.Servo().position, 7500);
+  EXPECT_EQ(Ctl({"move", "--port", sim.SlavePath(), "--id", "0", "8000"}).status, 0);
+  EXPECT_EQ(sim.Servo().position, 8000);
 }
 
 // Another program names itself as it likes: its terminal escapes reach neither the terminal nor
