@@ -6,7 +6,6 @@
 
 #include "board/BoardLine.h"
 #include "board/BoardLink.h"
-#include "board/ReceiveTimeout.h"
 #include "cli/CliRun.h"
 #include "cli/CliSinks.h"
 #include "cli/Json.h"
@@ -116,42 +115,31 @@ class PortProbe {
 
   void ProbeBoard(const std::vector<int>& rates) {
     CliMonitor monitor(nullptr);
-    BoardLink link(comm_, ui_, monitor);
-    // Rates in the start-up's order until the board answers, as a read finds it.
-    std::vector<int> silent;
-    std::optional<int> answered;
-    for (const int rate : rates) {
-      comm_.SetBitRate(rate);
-      ReceiveTimeoutScope quick(comm_, board::kQuickProbeTimeout);
-      Bytes reply;
-      const bool heard = link.MemRead(reply, board::kConfigAddress, 2);
-      quick.Restore();
-      if (heard) {
-        answered = rate;
-        break;
-      }
-      silent.push_back(rate);
-    }
+    CliProgress progress(console_);
+    CliHost host;
+    ServoOperations ops(comm_, ui_, monitor, progress, host);
+    // The start-up's own search, so that a board a read finds is found here too: one that
+    // answers only after the quick round's wait, or is still busy with what a run before this
+    // one asked of it.
+    const int answered = ops.Board().FindBoard(rates);
     // A rate that stays silent is no fault when the board answers at another.
-    for (const int rate : silent)
+    for (const int rate : rates) {
+      if (rate == answered) break;
       checks_.push_back({"board at " + std::to_string(rate),
-                         answered ? CheckStatus::Ok : CheckStatus::Warning, "no answer", ""});
-    if (!answered) {
+                         answered != 0 ? CheckStatus::Ok : CheckStatus::Warning, "no answer", ""});
+    }
+    if (answered == 0) {
       checks_.push_back({"board", CheckStatus::Problem, "no board answered at any rate",
                          "check the board's power and the cable from the adapter to the board"});
       return;
     }
-    checks_.push_back({"board at " + std::to_string(*answered), CheckStatus::Ok, "answered", ""});
-    SearchServo();
+    checks_.push_back({"board at " + std::to_string(answered), CheckStatus::Ok, "answered", ""});
+    SearchServo(ops);
   }
 
-  // The read's own search, speed by speed in its fixed order. It sends the servo only the ID
-  // read command.
-  void SearchServo() {
-    CliMonitor monitor(nullptr);
-    CliProgress progress(console_);
-    CliHost host;
-    ServoOperations ops(comm_, ui_, monitor, progress, host);
+  // The read's own search, speed by speed in its fixed order, on the link that found the board.
+  // It sends the servo only the ID read command.
+  void SearchServo(ServoOperations& ops) {
     const OperationResult r = ops.RunRead();
     const bool searched =
         r.ok() || (r.stage == OperationResult::Stage::Search && r.error.empty() && !r.lineLost);

@@ -303,6 +303,48 @@ TEST(PalvekctlTest, DoctorChecksThePortAndWithProbeFindsBoardAndServo) {
   EXPECT_TRUE(Contains(noServo.out, "problem  servo")) << noServo.out;
 }
 
+// doctor looks for the board as the start-up of a read does, so that it finds every board a read
+// finds: one that answers only after the quick round's wait, and one still busy with the send of a
+// run that was killed while the board waited on the servo.
+TEST(PalvekctlTest, DoctorFindsTheBoardsAReadFinds) {
+  // doctor --probe finds the board at `rate` and the servo at `speed` with `id`.
+  const auto doctorFinds = [](const std::string& port, int rate, const std::string& speed, int id) {
+    const ProcessResult r = Ctl({"doctor", "--port", port, "--probe", "--json"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string json = Json(r.out);
+    for (const std::string& part : {R"("check": "board at )" + std::to_string(rate) +
+                                        R"(", "detail": "answered", "status": "ok")",
+                                    R"("check": "servo at )" + speed + R"(", "detail": "ID )" +
+                                        std::to_string(id) + R"(", "status": "ok")"})
+      EXPECT_TRUE(Contains(json, part)) << part << "\n" << json;
+  };
+  {
+    SimOptions slow = Servo(9, 1, 625000);
+    slow.lateReplyMs = 250;
+    TestSimHost sim(slow);
+    sim.SetFault(sim::Fault::LateReply, 0x20);
+    doctorFinds(sim.SlavePath(), 625000, "625k", 9);
+  }
+  std::atomic<int> child{0};
+  std::atomic<bool> killing{false};
+  SimOptions options = Servo(0, 0);
+  options.realistic = true;  // a send no servo answers keeps the board busy for 1.5 s
+  options.onFrame = [&](const sim::LogEntry& entry) {
+    if (!killing || !entry.fromHost || entry.frame.size() < 2 || entry.frame[1] != 0x0E) return;
+    killing = false;
+    while (child.load() == 0) std::this_thread::yield();
+    ::kill(child.load(), SIGKILL);
+  };
+  TestSimHost sim(options);
+  ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}).status, 0);
+  killing = true;
+  ProcessOptions run;
+  run.started = [&](int pid) { child = pid; };
+  Ctl({"move", "--port", sim.SlavePath(), "--id", "3", "9000"}, run);
+  ASSERT_FALSE(killing) << "the move never sent its position";
+  doctorFinds(sim.SlavePath(), 1250000, "115.2k", 0);
+}
+
 TEST(PalvekctlTest, MoveSendsOnePositionLimitedToTheRange) {
   // A read leaves the board started and at the servo's bus speed, as the desktop program's does.
   TestSimHost sim(Servo(3, 2));
