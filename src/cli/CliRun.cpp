@@ -46,6 +46,7 @@ const char* ReasonKey(PortProblem problem) {
     case PortProblem::Refused:
       return "port_refused";
     case PortProblem::Unusable:
+    case PortProblem::NotSerial:
     case PortProblem::OwnTerminal:
       return "port_unusable";
   }

@@ -162,6 +162,14 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
     case PortProblem::Unusable:
       text = ja() ? "ポート " + port + " は使用できません。" : "port " + port + " cannot be used.";
       break;
+    case PortProblem::NotSerial:
+      text = ja() ? "ポート " + port +
+                        " はシリアルデバイスではありません。ボードのポートを指定してください "
+                        "(palvekctl ports で一覧)。"
+                  : "port " + port +
+                        " is not a serial device. Give the board's port (palvekctl ports lists "
+                        "them).";
+      break;
     case PortProblem::OwnTerminal:
       text = ja() ? "ポート " + port +
                         " は palvekctl を動かしている端末です。ボードのポートを指定し"

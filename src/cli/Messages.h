@@ -24,6 +24,7 @@ enum class PortProblem {
   Denied,
   Refused,
   Unusable,
+  NotSerial,    // it is no serial device: a file, a FIFO, /dev/null, /dev/tty
   OwnTerminal,  // the terminal palvekctl runs in
 };
 

@@ -18,8 +18,9 @@ PortProblem ProblemOf(OpenErrorKind kind) {
       return PortProblem::Denied;
     case OpenErrorKind::OwnTerminal:
       return PortProblem::OwnTerminal;
-    case OpenErrorKind::None:
     case OpenErrorKind::NotSerial:
+      return PortProblem::NotSerial;
+    case OpenErrorKind::None:
     case OpenErrorKind::Other:
       break;
   }

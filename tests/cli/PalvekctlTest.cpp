@@ -527,6 +527,39 @@ TEST(PalvekctlTest, PortWithoutPermissionNamesTheGroupToJoin) {
   if (!copyDir.empty()) fs::remove_all(copyDir);
 }
 
+// A path that is no serial device is named for what it is, by doctor and by a command on it.
+// /dev/tty is run for without a controlling terminal (setsid), where it opens nothing.
+TEST(PalvekctlTest, WhatIsNoSerialDeviceIsSaidToBeNone) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("palvek-not-serial-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "file") << "";
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {(dir / "file").string(), "a regular file"},
+      {dir.string(), "a directory"},
+      {(dir / "fifo").string(), "a FIFO"},
+      {"/dev/null", "a memory device (as /dev/null is)"},
+      {"/dev/tty", "the terminal of whichever program opens it (or none)"},
+  };
+  for (const auto& [path, what] : cases) {
+    SCOPED_TRACE(path);
+    ProcessOptions options;
+    options.env = kEnglish;
+    const auto doctor = RunProcess({"setsid", PALVEKCTL_PATH, "doctor", "--port", path}, options);
+    EXPECT_EQ(doctor.status, 1);
+    EXPECT_EQ(doctor.out, path + "\n  problem  adapter  " + path + " is " + what +
+                              ", not a serial device\n           fix: name the board's port: "
+                              "palvekctl ports lists them\n");
+    const auto read = RunProcess({"setsid", PALVEKCTL_PATH, "read", "--port", path}, options);
+    EXPECT_EQ(read.status, 3);
+    EXPECT_TRUE(Contains(read.err, "port " + path + " is not a serial device.")) << read.err;
+    EXPECT_FALSE(Contains(read.err, "does not exist")) << read.err;
+  }
+  fs::remove_all(dir);
+}
+
 TEST(PalvekctlTest, APortThatGoesAwayIsALineErrorWheneverItGoes) {
   // The board vanishes as one command's frame arrives, as an unplugged adapter would.
   const int commands[] = {0x20 /* the first probe */, 0x0E /* the servo asked, mid-read */};

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,8 +104,34 @@ TEST_F(PortChecksTest, TheAdapterByMakerSerialAndDriver) {
   EXPECT_EQ(absent[0].status, CheckStatus::Problem);
   EXPECT_TRUE(Has(absent[0].fix, "palvekctl ports"));
 
-  Write("dev/pts7", "");
-  EXPECT_TRUE(Has(Check("pts7")[0].detail, "no hardware")) << "a pseudo-terminal";
+  // With no hardware behind it in sysfs, a pseudo-terminal may still be a board's port (a
+  // simulator's, a link's); what is no terminal at all, or a console, is not.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const auto adapter = [this](const std::string& path) {
+    return CheckPortSystem(*PortTargetForItem(path), view_)[0];
+  };
+  const PortCheck pty = adapter(::ptsname(master));
+  EXPECT_EQ(pty.status, CheckStatus::Ok);
+  EXPECT_TRUE(Has(pty.detail, "no hardware")) << pty.detail;
+  ::close(master);
+  Write("dev/file", "");
+  ::mkfifo((root_ / "dev" / "fifo").c_str(), 0600);
+  const std::pair<std::string, std::string> notSerial[] = {
+      {(root_ / "dev" / "file").string(), "is a regular file, not a serial device"},
+      {(root_ / "dev").string(), "is a directory, not a serial device"},
+      {(root_ / "dev" / "fifo").string(), "is a FIFO, not a serial device"},
+      {"/dev/null", "is a memory device (as /dev/null is), not a serial device"},
+      {"/dev/tty", "is the terminal of whichever program opens it (or none), not a serial device"},
+  };
+  for (const auto& [path, says] : notSerial) {
+    const PortCheck check = adapter(path);
+    EXPECT_EQ(check.status, CheckStatus::Problem) << path;
+    EXPECT_EQ(check.detail, path + " " + says);
+    EXPECT_TRUE(Has(check.fix, "palvekctl ports")) << check.fix;
+  }
 }
 
 TEST_F(PortChecksTest, AccessNamesTheGroupAndWhetherThisLoginHasIt) {

@@ -1,11 +1,13 @@
 #include "ports/PortChecks.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -90,13 +92,39 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
+// What a device with no hardware behind it in sysfs is, when that is no serial port of any
+// kind; nothing for a pseudo-terminal and whatever else may be one.
+std::optional<std::string> NotSerial(const fs::path& device) {
+  struct stat info {};
+  if (::stat(device.c_str(), &info) != 0) return std::nullopt;
+  const mode_t type = info.st_mode & S_IFMT;
+  if (type == S_IFREG) return "a regular file";
+  if (type == S_IFDIR) return "a directory";
+  if (type == S_IFIFO) return "a FIFO";
+  if (type == S_IFSOCK) return "a socket";
+  if (type == S_IFBLK) return "a block device";
+  if (type != S_IFCHR) return "no device";
+  const unsigned kind = major(info.st_rdev);
+  const unsigned number = minor(info.st_rdev);
+  // Linux's fixed device numbers: memory devices (null, zero, random, ...) on 1; on 5, tty,
+  // console and ptmx; on 4 below 64, the virtual consoles (the serial ports follow from 64).
+  if (kind == 1) return "a memory device (as /dev/null is)";
+  if (kind == 5 && number == 0) return "the terminal of whichever program opens it (or none)";
+  if (kind == 5 || (kind == 4 && number < 64)) return "a console of the system";
+  return std::nullopt;
+}
+
 PortCheck Adapter(const fs::path& device, const fs::path& ttyDevice, const std::string& shown) {
   std::error_code ec;
   if (!fs::exists(device, ec))
     return {"adapter", CheckStatus::Problem, shown + " does not exist",
             "plug the adapter in, or name the port palvekctl ports lists"};
-  if (!fs::exists(ttyDevice, ec))
+  if (!fs::exists(ttyDevice, ec)) {
+    if (const std::optional<std::string> what = NotSerial(device))
+      return {"adapter", CheckStatus::Problem, shown + " is " + *what + ", not a serial device",
+              "name the board's port: palvekctl ports lists them"};
     return {"adapter", CheckStatus::Ok, "no hardware behind it (a pseudo-terminal or a link)", ""};
+  }
   const std::string driver = TtyDriver(ttyDevice);
   const std::string driverText = driver.empty() ? "no driver bound" : "driver " + driver;
   const std::optional<UsbAdapter> usb = TtyUsbAdapter(ttyDevice);

@@ -26,11 +26,16 @@ bool IsControllingTerminal(const std::string& devicePath) {
 
   struct stat st {};
   if (::stat(devicePath.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-  // /dev/tty opens whatever terminal controls the process.
-  if (major(st.st_rdev) == 5 && minor(st.st_rdev) == 0) return true;
+  if (IsTerminalAlias(devicePath)) return true;
   // Both use the same split of major and minor numbers.
   const dev_t own = static_cast<dev_t>(terminal);
   return major(st.st_rdev) == major(own) && minor(st.st_rdev) == minor(own);
+}
+
+bool IsTerminalAlias(const std::string& devicePath) {
+  struct stat st {};
+  return ::stat(devicePath.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == 5 &&
+         minor(st.st_rdev) == 0;
 }
 
 }  // namespace palvek::os_linux

@@ -8,4 +8,8 @@ namespace palvek::os_linux {
 
 bool IsControllingTerminal(const std::string& devicePath);
 
+// Whether a path names /dev/tty, which opens the controlling terminal of whichever process opens
+// it: never a port of its own, and nothing at all for a process without one.
+bool IsTerminalAlias(const std::string& devicePath);
+
 }  // namespace palvek::os_linux

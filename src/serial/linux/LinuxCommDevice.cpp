@@ -82,6 +82,7 @@ OpenErrorKind OpenErrorKindOf(int error) {
     case EWOULDBLOCK:  // another opener holds the advisory lock
       return OpenErrorKind::Busy;
     case ENOTTY:
+    case EISDIR:
       return OpenErrorKind::NotSerial;
     default:
       return OpenErrorKind::Other;
@@ -640,6 +641,8 @@ OpenedDevice OpenLinuxCommDevice(const std::string& path) {
   // own terminal, and a port that another program uses without taking our lock (a terminal
   // program, a `cat`), which would take the board's replies away.
   if (IsControllingTerminal(path)) return {nullptr, {OpenErrorKind::OwnTerminal, 0, {}}};
+  // Without a controlling terminal /dev/tty opens nothing, which is no absent port either.
+  if (IsTerminalAlias(path)) return {nullptr, {OpenErrorKind::NotSerial, 0, {}}};
   if (PortHolders found = FindPortHolders(path); !found.Empty())
     return {nullptr,
             {OpenErrorKind::Busy, 0, std::move(found.holders), std::move(found.staleLocks)}};
