@@ -13,6 +13,7 @@ namespace palvek {
 namespace {
 
 constexpr int kReplyBuffer = 256;
+constexpr std::size_t kReplyData = 2;  // where a memory read's data bytes begin in its reply
 
 void PutAddress(Bytes& bytes, int address) {
   bytes.push_back(static_cast<std::uint8_t>(address & 0xFF));
@@ -244,7 +245,13 @@ BoardLink::ProbeAnswer BoardLink::ProbeHere() {
   const bool inStep = InStep();
   Bytes reply;
   if (!MemRead(reply, board::kConfigAddress, 2)) return ProbeAnswer::None;
-  if (inStep) return ProbeAnswer::Alone;
+  // The probe reads the configuration block from its start, the bus speed byte included; it
+  // counts only once the reply is known to be this probe's own.
+  const std::uint8_t busSpeed = reply[kReplyData + board::kBusSpeedAddress - board::kConfigAddress];
+  if (inStep) {
+    probed_ = busSpeed;
+    return ProbeAnswer::Alone;
+  }
   // Out of step, a whole reply may still be the answer to an earlier frame: one that a run which
   // has ended sent on this port, or one this link gave up on. Its length and checksum cannot say
   // so, whatever it answers. The board answers its frames in the order they came, so when more
@@ -252,6 +259,7 @@ BoardLink::ProbeAnswer BoardLink::ProbeHere() {
   // was the last the board had to say, and the link is in step.
   if (Drain(QuietPeriodMs(comm_.BitRate()))) return ProbeAnswer::BehindOthers;
   inStepOpening_ = comm_.Opening();
+  probed_ = busSpeed;
   return ProbeAnswer::Alone;
 }
 
@@ -287,6 +295,8 @@ bool BoardLink::ComeInStep() {
 }
 
 bool BoardLink::InitBoard() {
+  busSpeedBefore_.reset();
+  probed_.reset();
   const bool found = FindBoard(board::ProbeOrder(KnownRate())) != 0;
   bool written = false;
   if (found) {
@@ -294,6 +304,7 @@ bool BoardLink::InitBoard() {
     config[0] = 0x80;
     written = MemWrite(config, board::kConfigAddress);
   }
+  if (written) busSpeedBefore_ = probed_;
   if (comm_.BitRate() != board::kWorkRate) comm_.SetBitRate(board::kWorkRate);
   // The configuration moves the board to the rate of normal work once it has replied.
   if (written) Remember(board::kWorkRate);

@@ -101,6 +101,11 @@ class BoardLink {
   // (FindBoard). False when the board did not answer it.
   bool ComeInStep();
 
+  // The bus speed byte the board held when the last InitBoard found it, before the start-up
+  // configuration set it to 0x00: what an operation stopped part-way puts back. Nothing when
+  // that InitBoard did not give the board its configuration.
+  std::optional<std::uint8_t> BusSpeedBeforeStartUp() const { return busSpeedBefore_; }
+
   // The line rate at which the board last answered on the port as it is open now; 0 when it
   // has not answered since the port was opened.
   int KnownRate() const;
@@ -140,6 +145,8 @@ class BoardLink {
   PortOpening knownOpening_ = PortOpening::None;
   int knownRate_ = 0;
   PortOpening lostOpening_ = PortOpening::None;  // the opening whose device failed
+  std::optional<std::uint8_t> probed_;           // the bus speed byte the last probe read
+  std::optional<std::uint8_t> busSpeedBefore_;   // of the last InitBoard that configured
 
   // The whole transaction, reported to the observer; nothing when the link is busy or expected
   // is out of range, and the frame never went out.

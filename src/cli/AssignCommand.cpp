@@ -25,7 +25,7 @@ int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messa
   AssignKeys keys;
   AssignPrompt prompt(console, messages, keys, deferral);
   AssignReport report(out, console, messages, options.json);
-  AssignLoop loop(ops, progress, messages, prompt, report);
+  AssignLoop loop(ops, host, progress, messages, prompt, report);
 
   const AssignSettings settings{*options.from, *options.to, options.speedIndex};
   const AssignOutcome outcome = loop.Run(settings);

@@ -15,6 +15,8 @@ AssignOutcome AssignLoop::Run(const AssignSettings& settings) {
   ended_ = false;
   history_ = {};
   int id = settings.from;
+  // A stop request ends a look at once, and a write until it sends its ID write.
+  host_.stopRequested = [this] { return person_.StopRequested(); };
   try {
     while (id <= settings.to) {
       const std::optional<Seen> servo = WaitForServo(AssignAsk::Connect, id);
@@ -61,6 +63,7 @@ AssignOutcome AssignLoop::Run(const AssignSettings& settings) {
     failed.error = e.what();
     EndWithFailure(FailureOf(failed));
   }
+  host_.stopRequested = nullptr;
   if (!ended_) End(AssignOutcome::End::Done);
   for (int n = id; n <= settings.to; ++n) outcome_.notGiven.push_back(n);
   person_.Clear();
@@ -83,6 +86,10 @@ AssignLoop::Looked AssignLoop::Look() {
   const OperationResult r = Read();
   if (r.ok()) {
     return {Kind::Servo, {r.id, r.speedIndex}};
+  }
+  if (r.status == OperationResult::Status::Stopped) {
+    End(AssignOutcome::End::Interrupted);
+    return {};
   }
   const FailureOutcome why = FailureOf(r);
   if (why.failure == Failure::NoServo) return {Kind::None};
@@ -197,8 +204,16 @@ AssignLoop::Given AssignLoop::Give(const Seen& servo, int id, int speed) {
   person_.Clear();
   progress_.Show(true);
   const OperationResult written = Write(id, speed);
+  if (written.status == OperationResult::Status::Stopped) {
+    progress_.Show(false);
+    End(AssignOutcome::End::Interrupted);  // nothing written
+    return Given::Ended;
+  }
   // Checked as write --verify checks: the servo must answer with the new ID at the new speed.
+  // The check runs to its end, as the servo is written by then.
+  host_.stopRequested = nullptr;
   const OperationResult check = written.ok() ? Read() : OperationResult{};
+  host_.stopRequested = [this] { return person_.StopRequested(); };
   progress_.Show(false);
   const std::optional<FailureOutcome> failed =
       written.ok() ? CheckOutcome(check, id, speed, msgs_.language(), DeviceProbe())

@@ -12,6 +12,7 @@
 
 #include "cli/AssignProgress.h"
 #include "cli/AssignRules.h"
+#include "cli/CliSinks.h"
 #include "cli/Messages.h"
 #include "servo/Failures.h"
 #include "servo/ServoOperations.h"
@@ -87,9 +88,16 @@ class AssignLoop {
   // The ms between two reads while waiting.
   static constexpr int kPollMs = 200;
 
-  AssignLoop(ServoOperations& ops, AssignProgress& progress, const Messages& messages,
-             AssignPerson& person, AssignSink& sink)
-      : ops_(ops), progress_(progress), msgs_(messages), person_(person), sink_(sink) {}
+  // host: the operations' own, through which a stop request ends a look or a write that has
+  // not yet changed the servo.
+  AssignLoop(ServoOperations& ops, CliHost& host, AssignProgress& progress,
+             const Messages& messages, AssignPerson& person, AssignSink& sink)
+      : ops_(ops),
+        host_(host),
+        progress_(progress),
+        msgs_(messages),
+        person_(person),
+        sink_(sink) {}
 
   AssignOutcome Run(const AssignSettings& settings);
 
@@ -131,6 +139,7 @@ class AssignLoop {
   void Report(const ServoRecord& record);
 
   ServoOperations& ops_;
+  CliHost& host_;
   AssignProgress& progress_;
   const Messages& msgs_;
   AssignPerson& person_;

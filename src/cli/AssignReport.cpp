@@ -138,13 +138,16 @@ std::string AssignReport::Table(const std::vector<ServoRecord>& servos) const {
 void AssignReport::Summary(const AssignSettings& settings, const AssignOutcome& outcome) {
   const bool failed = outcome.end == AssignOutcome::End::Failed;
   if (failed) console_.Line("palvekctl: " + outcome.message);
+  // A run stopped by Ctrl-C did not do what it was asked to; q is the person's own way to end.
+  const bool ok =
+      outcome.end == AssignOutcome::End::Done || outcome.end == AssignOutcome::End::Quit;
   if (json_) {
     std::vector<std::string> servos;
     for (const ServoRecord& r : outcome.servos) servos.push_back(ServoJson(r).Text());
     std::vector<std::string> ids;
     for (const int id : outcome.notGiven) ids.push_back(std::to_string(id));
     JsonObject json;
-    json.Add("ok", !failed).Add("ended", EndKey(outcome.end));
+    json.Add("ok", ok).Add("ended", EndKey(outcome.end));
     if (failed) {
       json.Add("error", outcome.message).Add("reason", outcome.reason);
       if (outcome.left) AddServoLeft(json, *outcome.left);

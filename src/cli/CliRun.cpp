@@ -176,7 +176,7 @@ class Runner {
           status = Read(ops);
           break;
         case Command::Write:
-          status = Write(ops);
+          status = Write(ops, host);
           break;
         default:
           status = Move(ops, comm);
@@ -228,23 +228,34 @@ class Runner {
                        .Add("speed_index", r.speedIndex));
   }
 
-  int Write(ServoOperations& ops) {
+  int Write(ServoOperations& ops, CliHost& host) {
     const int id = *o_.id;
     const int speedIndex = *o_.speedIndex;
-    // A stop request is held back through the write and its check read alike: the servo is
+    // A stop request before the ID write ends the write at once, with nothing written. From the
+    // ID write on it is held back through the write and its check read alike: the servo is
     // already written when the check runs, and the user must learn what it now holds.
-    InterruptDeferral deferral(msgs_.FinishingWrite());
-    const int status = WriteAndCheck(ops, id, speedIndex, deferral);
-    if (!deferral.Requested()) return status;
+    InterruptDeferral deferral(msgs_.FinishingWrite(), msgs_.StoppingBeforeWrite());
+    host.stopRequested = [&deferral] { return deferral.Requested(); };
+    host.writeMayBegin = [&deferral] { return deferral.Hold(); };
+    const int status = WriteAndCheck(ops, host, id, speedIndex, deferral);
+    host.stopRequested = nullptr;
+    host.writeMayBegin = nullptr;
+    if (status == kExitInterrupted || !deferral.Requested()) return status;
     console_.Line("palvekctl: " + msgs_.StoppedAfterWrite());
     return kExitInterrupted;
   }
 
-  int WriteAndCheck(ServoOperations& ops, int id, int speedIndex,
-                    const InterruptDeferral& deferral) {
+  int WriteAndCheck(ServoOperations& ops, CliHost& host, int id, int speedIndex,
+                    InterruptDeferral& deferral) {
     const std::string speed = SpeedName(speedIndex);
     const OperationResult r = ops.RunWrite(id, speedIndex);
     Learned(ops, r);
+    if (r.status == OperationResult::Status::Stopped)
+      return Fail(kExitInterrupted, "interrupted", msgs_.StoppedBeforeWrite());
+    // The check read runs to its end whatever comes: a servo that was not written (already
+    // set) is checked all the same.
+    host.stopRequested = nullptr;
+    deferral.Hold();
     if (!r.ok()) return OperationFailed(r);
     // Stopped during the write: the check read is skipped, the outcome still says what the
     // servo now holds.

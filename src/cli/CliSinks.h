@@ -4,6 +4,7 @@
 // operations themselves.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "board/MonitorSink.h"
@@ -50,12 +51,19 @@ class CliProgress final : public ProgressSink {
 };
 
 // palvekctl prints its own outcome, so the GUI's message box and window state have nothing to
-// do here; the found servo is taken from the operation's result.
+// do here; the found servo is taken from the operation's result. What it answers about stop
+// requests is set by the command that runs the operation, for each operation.
 class CliHost final : public OperationHost {
  public:
   void SetWindowEnabled(bool) override {}
   void ShowFound(int, int) override {}
   void ShowMessage(const std::string&, const std::string&) override {}
+  bool StopRequested() override { return stopRequested && stopRequested(); }
+  bool WriteMayBegin() override { return writeMayBegin ? writeMayBegin() : !StopRequested(); }
+
+  // Unset: no stop request ends an operation, and every write may begin.
+  std::function<bool()> stopRequested;
+  std::function<bool()> writeMayBegin;
 };
 
 }  // namespace palvek::cli

@@ -1,28 +1,78 @@
 // Holds back a request to stop palvekctl (Ctrl-C, Ctrl-Break, SIGTERM, a terminal hanging up)
 // while a write runs: a write cut off between its ID write and its ROM write would leave the
 // servo half set up. The request is remembered, a notice is printed at once, and the caller
-// stops as soon as the write has ended.
+// stops as soon as the write has ended. Before the write has begun to change the servo, a
+// request may instead end the work at once: the deferral starts stoppable, and holds only from
+// Hold on.
 //
-// Threads: one deferral at a time, created and destroyed on the main thread; the request flag
-// is set from a signal handler (or the console's control thread) and read on the main thread.
+// Threads: one deferral at a time, created and destroyed on the main thread; the request is
+// recorded from a signal handler (or the console's control thread) through the lock-free state
+// below, and read on the main thread.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace palvek::cli {
 
 class InterruptDeferral {
  public:
-  // notice: one line, printed to standard error when the first request arrives.
-  explicit InterruptDeferral(std::string notice);
+  // holdNotice: one line, printed to standard error when the first request arrives while
+  // requests are held. stopNotice: printed instead when it arrives before Hold, and the caller
+  // is to stop at once; without one, requests are held from the start.
+  explicit InterruptDeferral(std::string holdNotice, std::string stopNotice = {});
   ~InterruptDeferral();  // stops holding requests back; a held one is not delivered again
   InterruptDeferral(const InterruptDeferral&) = delete;
   InterruptDeferral& operator=(const InterruptDeferral&) = delete;
 
   bool Requested() const;
+  // From now on requests are held. False when one came before: the caller stops instead.
+  bool Hold();
 
  private:
-  std::string notice_;
+  std::string holdNotice_;
+  std::string stopNotice_;
 };
+
+namespace interrupt {
+
+// Where a request stands. Changed only by compare-and-swap, so that the handler and Hold agree
+// on whether a request came before holding began, and so which notice it got.
+enum Phase : int { kStoppable, kStopRequested, kHolding, kHeldRequest };
+static_assert(std::atomic<int>::is_always_lock_free, "touched from a signal handler");
+
+inline std::atomic<int> phase{kHolding};
+inline std::atomic<const std::string*> stopNotice{nullptr};
+inline std::atomic<const std::string*> holdNotice{nullptr};
+
+// The handler's part: records the first request and gives the notice to print (nullptr: none).
+inline const std::string* Record() {
+  int expected = kStoppable;
+  if (phase.compare_exchange_strong(expected, kStopRequested)) return stopNotice.load();
+  expected = kHolding;
+  if (phase.compare_exchange_strong(expected, kHeldRequest)) return holdNotice.load();
+  return nullptr;
+}
+
+// The main thread's part of a deferral, the same on every system.
+inline void Begin(const std::string& hold, const std::string& stop) {
+  holdNotice = &hold;
+  stopNotice = stop.empty() ? nullptr : &stop;
+  phase = stop.empty() ? kHolding : kStoppable;
+}
+inline void End() {
+  holdNotice = nullptr;
+  stopNotice = nullptr;
+}
+inline bool Requested() {
+  const int now = phase.load();
+  return now == kStopRequested || now == kHeldRequest;
+}
+inline bool Hold() {
+  int expected = kStoppable;
+  return phase.compare_exchange_strong(expected, kHolding) || expected != kStopRequested;
+}
+
+}  // namespace interrupt
 
 }  // namespace palvek::cli

@@ -29,7 +29,7 @@ std::string Messages::Usage() const {
            "          通信速度を確認し、問題ごとに直し方を示す (問題があれば終了コード 1)。\n"
            "          --probe: ボードを各速度で、サーボを各速度で探す (サーボには書き込まない)\n"
            "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 ポートを開けない・使用中に失われた,\n"
-           "  130 Ctrl-C (書込中なら書込を終えてから停止)\n"
+           "  130 Ctrl-C (ID書込の後なら書込を終えてから停止。その前なら何も書き込まずに停止)\n"
            "  --lang: メッセージの言語 (既定: PALVEK_LANG、なければロケール)\n";
   }
   return lines +
@@ -48,7 +48,7 @@ std::string Messages::Usage() const {
          "          --probe: also asks for the board at each rate and searches for the servo\n"
          "          (nothing is written to the servo)\n"
          "  exit status: 0 success, 1 operation failed, 2 usage error, 3 port cannot be opened or\n"
-         "  went away, 130 Ctrl-C (during a write: stopped once the write had ended)\n"
+         "  went away, 130 Ctrl-C (once a write has sent its ID write: stopped when it ends)\n"
          "  --lang: the messages' language (default: PALVEK_LANG, else the locale's)\n";
 }
 
@@ -261,6 +261,16 @@ std::string Messages::FinishingWrite() const {
 std::string Messages::StoppedAfterWrite() const {
   return ja() ? "中断の指示により、書込の終了後に停止しました"
               : "stopped on request after the write ended";
+}
+
+std::string Messages::StoppingBeforeWrite() const {
+  return ja() ? "palvekctl: 中断します (サーボにはまだ何も書き込んでいません)"
+              : "palvekctl: stopping; nothing has been written to the servo";
+}
+
+std::string Messages::StoppedBeforeWrite() const {
+  return ja() ? "中断の指示により停止しました。サーボには何も書き込んでいません"
+              : "stopped on request before the write began: nothing was written to the servo";
 }
 
 std::string Messages::AssignConnect(int id) const {

@@ -51,6 +51,10 @@ class Messages {
   // Shown the moment a stop request arrives during a write, and once the write has ended.
   std::string FinishingWrite() const;
   std::string StoppedAfterWrite() const;
+  // Shown the moment a stop request arrives before a write has begun to change the servo, and
+  // once the write has ended on it, nothing written.
+  std::string StoppingBeforeWrite() const;
+  std::string StoppedBeforeWrite() const;
 
   // assign: what the person at the board is asked to do, while the run waits for them.
   std::string AssignConnect(int id) const;

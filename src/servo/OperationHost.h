@@ -22,6 +22,14 @@ class OperationHost {
   virtual bool ConfirmWrite(int /*foundId*/, int /*foundSpeed*/, int /*newId*/, int /*newSpeed*/) {
     return true;
   }
+  // Asked before each step of a read, and of a write until it is about to change the servo:
+  // true ends the operation there (Stopped) with nothing written, the board's bus speed and the
+  // receive timeout put back. A stop request (Ctrl-C) that need not wait for anything.
+  virtual bool StopRequested() { return false; }
+  // Asked once, just before a write sends its ID write, the first command that changes the
+  // servo: false ends it as StopRequested does. From true on, the write runs to its end, and a
+  // front end holds any stop request until then.
+  virtual bool WriteMayBegin() { return !StopRequested(); }
   // Modal box with an OK button; returns once it is closed. text may hold a line break.
   virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
   // A line the closing message ends with when no board answered (the start-up failed): where

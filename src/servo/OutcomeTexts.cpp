@@ -8,10 +8,11 @@ namespace palvek {
 namespace {
 
 // Indexed by OutcomeText.
-constexpr std::array<Wording, 11> kTexts = {{
+constexpr std::array<Wording, 12> kTexts = {{
     {"読取", "Read"},
     {"読取成功", "Read succeeded"},
     {"読取失敗", "Read failed"},
+    {"読取中止", "Read stopped"},
     {"書込", "Write"},
     {"書込成功", "Write succeeded"},
     {"書込失敗", "Write failed"},

@@ -13,6 +13,7 @@ enum class OutcomeText {
   ReadCaption,
   ReadOk,
   ReadFailed,
+  ReadStopped,
   WriteCaption,
   WriteOk,
   WriteFailed,

@@ -34,6 +34,9 @@ constexpr std::size_t kImageOffset = kReplyDataOffset + 2;
 constexpr int kRomFetchCount = 2 + servo::kRomSize;
 constexpr int kIdFetchCount = 1;
 
+// Thrown at a step by a stop request, caught by RunSequence alone.
+struct StopRequest {};
+
 }  // namespace
 
 OperationTexts ReadTexts(Language language) {
@@ -76,7 +79,12 @@ void ServoOperations::ExpectSpeed(int speedIndex) {
   knownSpeed_ = ValidSpeedIndex(speedIndex) ? speedIndex : -1;
 }
 
+void ServoOperations::StopPoint() {
+  if (stoppable_ && host_.StopRequested()) throw StopRequest{};
+}
+
 void ServoOperations::Report(const StepLabel& label) {
+  StopPoint();
   progress_.StepProgress(label.Text(progress_.LabelLanguage()));
   // The monitor speaks the front end's language, which may differ from its indicator's.
   step_ = label.Text(Language::Japanese);
@@ -215,6 +223,12 @@ bool ServoOperations::WriteServo(int newId, int newSpeedIndex) {
 
 bool ServoOperations::SendWrite(int count, OperationResult::Written sent,
                                 OperationResult::Written taken) {
+  if (stoppable_) {
+    // The last moment a stop request ends the write with nothing written; from here on it has
+    // to wait for the write's end, as a servo with its new ID and its old speed is half set up.
+    if (!host_.WriteMayBegin()) throw StopRequest{};
+    stoppable_ = false;
+  }
   // The frame may have left whatever becomes of the transaction: a reply that does not come,
   // or comes without the acknowledge, does not say that the servo missed the command.
   written_ = sent;
@@ -223,10 +237,31 @@ bool ServoOperations::SendWrite(int count, OperationResult::Written sent,
   return true;
 }
 
+bool ServoOperations::StartBoard() {
+  if (!board_.InitBoard()) return false;
+  busSpeedBefore_ = board_.BusSpeedBeforeStartUp();
+  return true;
+}
+
+void ServoOperations::PutBack(int receiveTimeout) {
+  // Whatever worked before the stopped operation, a move at the servo's bus speed, works after
+  // it. The start-up and the search set the bus speed byte; the servo steps raise the timeout.
+  try {
+    if (busSpeedBefore_) {
+      Bytes speed{*busSpeedBefore_};
+      board_.MemWrite(speed, board::kBusSpeedAddress);
+    }
+    comm_.SetTimeOutReceive(receiveTimeout);
+  } catch (const std::exception&) {
+    // Only a port that failed under the stop refuses: nothing is left to put back on it.
+  }
+}
+
 struct ServoOperations::Sequence {
   int startPause;
   int steps;
   OperationTexts (*texts)(Language);
+  bool writes;
 };
 
 OperationResult ServoOperations::RunSequence(const Sequence& sequence,
@@ -243,23 +278,34 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
     step_.clear();
     stepLabel_ = {};
     written_ = OperationResult::Written::Nothing;
+    stoppable_ = true;
+    busSpeedBefore_.reset();
+    const int receiveTimeout = comm_.TimeOutReceive();
     result.portClosed = !comm_.IsOpen();
     monitor_.Clear();
     host_.SetWindowEnabled(false);
     ui_.Pause(sequence.startPause);
     progress_.ShowProgress(sequence.steps, kProcessing.Text(progress_.LabelLanguage()));
     bool ok = false;
+    bool stopped = false;
     try {
       Report(kStepInit);
       ok = body(result);
+    } catch (const StopRequest&) {
+      stopped = true;
+      PutBack(receiveTimeout);
     } catch (const std::exception& e) {
       // A refused line speed or timeout must not leave the window disabled and the indicator
       // up; the user gets the component's own words in the closing message.
       ok = false;
       result.error = e.what();
     }
-    if (result.status != OperationResult::Status::Cancelled)
+    stoppable_ = false;
+    if (stopped) {
+      result.status = OperationResult::Status::Stopped;
+    } else if (result.status != OperationResult::Status::Cancelled) {
       result.status = ok ? OperationResult::Status::Done : OperationResult::Status::Failed;
+    }
     result.stage = stage_;
     result.step = step_;
     result.stepLabel = stepLabel_;
@@ -287,9 +333,12 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
         detail = FailureSentence(why, language, ReadNamed::Button);
       if (const std::optional<ServoLeft> left = WriteLeft(result))
         detail = JoinSentences(detail, ServoLeftText(*left, language, ReadNamed::Button), language);
-    } else if (result.status == OperationResult::Status::Cancelled) {
+    } else if (result.status == OperationResult::Status::Cancelled ||
+               (result.status == OperationResult::Status::Stopped && sequence.writes)) {
       outcome = Text(OutcomeText::WriteCancelled, language);
       detail = Text(OutcomeText::NothingWritten, language);
+    } else if (result.status == OperationResult::Status::Stopped) {
+      outcome = Text(OutcomeText::ReadStopped, language);
     } else if (result.alreadySet) {
       outcome = Text(OutcomeText::WriteNotNeeded, language);
       detail = AlreadySetText(ServoStateText(result.id, result.speedIndex), language);
@@ -307,9 +356,9 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
 }
 
 OperationResult ServoOperations::RunRead() {
-  static const Sequence kRead{kReadStartPause, kReadSteps, ReadTexts};
+  static const Sequence kRead{kReadStartPause, kReadSteps, ReadTexts, false};
   return RunSequence(kRead, [this](OperationResult& result) {
-    if (!board_.InitBoard() || !ReadServo(result.id, result.speedIndex)) return false;
+    if (!StartBoard() || !ReadServo(result.id, result.speedIndex)) return false;
     host_.ShowFound(result.id, result.speedIndex);
     progress_.SetProgress(kReadSteps, "");
     ui_.Pause(kEndPause);
@@ -344,11 +393,11 @@ bool ServoOperations::StillTheServoFound(int foundId, int foundSpeed, OperationR
 }
 
 OperationResult ServoOperations::RunWrite(int newId, int newSpeedIndex) {
-  static const Sequence kWrite{kWriteStartPause, kWriteSteps, WriteTexts};
+  static const Sequence kWrite{kWriteStartPause, kWriteSteps, WriteTexts, true};
   return RunSequence(kWrite, [&](OperationResult& result) {
     int foundId = -1;
     int foundSpeed = -1;
-    if (!board_.InitBoard() || !ReadServo(foundId, foundSpeed)) return false;
+    if (!StartBoard() || !ReadServo(foundId, foundSpeed)) return false;
     result.found = {foundId, foundSpeed};
     result.wanted = {newId, newSpeedIndex};
     result.id = newId;

@@ -48,6 +48,8 @@ struct OperationResult {
     Refused,    // it never began, as the link was busy (a read or a write inside a transaction's
                 // wait): nothing went over the line and nothing was shown
     Cancelled,  // a write the user called off when asked: the servo was found, nothing written
+    Stopped,    // a stop request ended it before anything was written (OperationHost::
+                // StopRequested); the board's bus speed and the receive timeout are put back
   };
   // Where a read or a write stood when it ended.
   enum class Stage {
@@ -182,6 +184,13 @@ class ServoOperations {
   bool FinishWrite(int newSpeedIndex);
   // Sends the placed ID or ROM write, noting how far the write got before and after.
   bool SendWrite(int count, OperationResult::Written sent, OperationResult::Written taken);
+  // InitBoard, noting the bus speed the board had before, for a stop to put back.
+  bool StartBoard();
+  // A step begins: a stop request that may still end the operation does so here (by throwing
+  // what RunSequence catches).
+  void StopPoint();
+  // What a stopped operation changed on the board and the component, put back.
+  void PutBack(int receiveTimeout);
   bool FetchRomImage(Bytes& image);
   bool ReadRomImage(Bytes& image, int id);
   bool SendPosition(const Move& move);
@@ -202,8 +211,10 @@ class ServoOperations {
   std::string step_;                                                      // of the sequence running
   StepLabel stepLabel_;                                                   // of the sequence running
   OperationResult::Written written_ = OperationResult::Written::Nothing;  // of the write running
-  bool moving_ = false;                                                   // UI thread only
-  std::optional<Move> pendingMove_;  // UI thread only: the latest position not yet sent
+  bool stoppable_ = false;  // of the sequence running: a stop request may still end it
+  std::optional<std::uint8_t> busSpeedBefore_;  // of the sequence running, once it started up
+  bool moving_ = false;                         // UI thread only
+  std::optional<Move> pendingMove_;             // UI thread only: the latest position not yet sent
   // The servo's last known bus speed, and the port opening it belongs to.
   PortOpening knownOpening_ = PortOpening::None;
   int knownSpeed_ = -1;

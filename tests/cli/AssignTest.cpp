@@ -95,12 +95,13 @@ class ScriptedPerson final : public cli::AssignPerson {
   void Clear() override {
     if (stopAtWrite) stop = true;  // cleared before every write
   }
-  bool StopRequested() const override { return stop; }
+  bool StopRequested() const override { return stop || (stopWhen && stopWhen()); }
   bool QuitPressed() override { return std::exchange(quitPressed, false); }
 
   std::vector<std::string> requests;  // in order, each once
   bool stop = false;                  // Ctrl-C
   bool stopAtWrite = false;
+  std::function<bool()> stopWhen;  // Ctrl-C, once this says so
   bool quitPressed = false;  // q, pressed while the loop was not waiting
   std::function<void()> everyWait;
 
@@ -136,7 +137,7 @@ struct AssignRun {
         report(out.file(), console, messages, json) {}
 
   AssignOutcome Run(int from, int to, std::optional<int> speed) {
-    cli::AssignLoop loop(ops, progress, messages, person, report);
+    cli::AssignLoop loop(ops, host, progress, messages, person, report);
     const cli::AssignSettings settings{from, to, speed};
     AssignOutcome outcome = loop.Run(settings);
     report.Summary(settings, outcome);
@@ -272,31 +273,49 @@ TEST(AssignLoopTest, AWritesProgressLineSpeaksThePersonsLanguage) {
   }
 }
 
-TEST(AssignLoopTest, AStopRequestEndsTheRunOnlyOnceTheWriteHasEnded) {
+// Whether the ID write for `id` has gone out: its send followed its placing.
+bool IdWriteSent(const sim::SimHost& sim, int id) {
+  const BoardFrames frames(sim.Log());
+  bool placed = false;
+  for (const SentFrame& f : frames.Sent()) {
+    if (f.request.WritesAt(board::kCommandArea)) placed = f.request.data[0] == 0xE0 + id;
+    if (placed && f.request.IsSend()) return true;
+  }
+  return false;
+}
+
+// A stop request ends the run at once, a write that has not yet changed the servo included; one
+// that comes once the ID write has gone out waits for the write and its check.
+TEST(AssignLoopTest, AStopRequestEndsTheRunAtOnceUnlessAWriteHasBegun) {
+  enum class At { BeforeTheIdWrite, AfterTheIdWrite, BetweenServos };
   struct Case {
     const char* name;
-    bool duringWrite;  // else while waiting for the second servo
-    int status;
+    At at;
+    int servos;  // done by the end
     bool stoppedAfterWrite;
   };
-  for (const Case c :
-       {Case{"during the write", true, 130, true}, Case{"between servos", false, 130, false}}) {
+  for (const Case c : {Case{"before the ID write", At::BeforeTheIdWrite, 0, false},
+                       Case{"after the ID write", At::AfterTheIdWrite, 1, true},
+                       Case{"between servos", At::BetweenServos, 1, false}}) {
     SCOPED_TRACE(c.name);
     AssignRun* run = nullptr;
     AssignRun r({
         {"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }},
-        {"disconnect 1", [&run, &c] { run->person.stop = !c.duringWrite; }},
+        {"disconnect 1", [&run, &c] { run->person.stop = c.at == At::BetweenServos; }},
     });
     run = &r;
-    r.person.stopAtWrite = c.duringWrite;
+    r.person.stopAtWrite = c.at == At::BeforeTheIdWrite;
+    if (c.at == At::AfterTheIdWrite) r.person.stopWhen = [&r] { return IdWriteSent(r.sim, 1); };
     const AssignOutcome outcome = r.Run(1, 3, 2);
     EXPECT_EQ(outcome.end, End::Interrupted);
-    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.status, 130);
     EXPECT_EQ(outcome.stoppedAfterWrite, c.stoppedAfterWrite);
-    ASSERT_EQ(outcome.servos.size(), 1u);
-    EXPECT_EQ(r.sim.Servo().id, 1);
-    EXPECT_EQ(r.sim.Servo().speedIndex, 2);
-    EXPECT_EQ(outcome.notGiven, (std::vector<int>{2, 3}));
+    ASSERT_EQ(outcome.servos.size(), static_cast<std::size_t>(c.servos));
+    EXPECT_EQ(r.sim.Servo().id, c.servos == 1 ? 1 : 0);
+    EXPECT_EQ(r.sim.Servo().speedIndex, c.servos == 1 ? 2 : 0);
+    const std::vector<int> notGiven =
+        c.servos == 1 ? std::vector<int>{2, 3} : std::vector<int>{1, 2, 3};
+    EXPECT_EQ(outcome.notGiven, notGiven);
   }
 }
 
@@ -553,36 +572,54 @@ TEST(AssignExecutableTest, QOnStandardInputEndsTheRunWithItsSummary) {
   EXPECT_EQ(sim.Servo().id, 0);
 }
 
-TEST(AssignExecutableTest, CtrlCDuringAWriteEndsTheRunOnceItHasEnded) {
-  std::atomic<int> child{0};
-  std::atomic<bool> interrupted{false};
-  sim::SimOptions options;
-  // Ctrl-C as the ID write command for ID 5 is placed on the board: E5 01 01 01.
-  options.onFrame = [&](const sim::LogEntry& e) {
-    const BoardRequest request = BoardFrames::Decode(e.frame);
-    if (!e.fromHost || !request.WritesAt(board::kCommandArea) ||
-        request.data != Bytes{0xE5, 0x01, 0x01, 0x01}) {
-      return;
+// Ctrl-C once the ID write for ID 5 has gone out: the write and its check end first. Before,
+// while the write still looks for the servo: the run ends at once, nothing written, and its JSON
+// says it did not do what it was asked to.
+TEST(AssignExecutableTest, CtrlCEndsTheRunAtOnceUnlessAWriteHasBegun) {
+  for (const bool afterIdWrite : {true, false}) {
+    SCOPED_TRACE(afterIdWrite ? "after the ID write" : "before the ID write");
+    std::atomic<int> child{0};
+    std::atomic<bool> interrupted{false};
+    bool placed = false;
+    int startUps = 0;
+    sim::SimOptions options;
+    options.onFrame = [&](const sim::LogEntry& e) {
+      const BoardRequest request = BoardFrames::Decode(e.frame);
+      if (!e.fromHost || interrupted) return;
+      // ID 5's write command: E5 01 01 01.
+      if (request.WritesAt(board::kCommandArea))
+        placed = request.data == Bytes{0xE5, 0x01, 0x01, 0x01};
+      // The first start-up is the look that finds the servo, the second the write's own.
+      if (request.IsStartUp()) ++startUps;
+      if (afterIdWrite ? !(placed && request.IsSend()) : startUps != 2) return;
+      interrupted = true;
+      while (child.load() == 0) std::this_thread::yield();
+      ::kill(child.load(), SIGINT);
+    };
+    TestSimHost sim(options);
+    ProcessOptions run;
+    run.env = kEnglish;
+    run.started = [&](int pid) { child = pid; };
+    std::vector<std::string> args{PALVEKCTL_PATH, "assign", "--port",  sim.SlavePath(),
+                                  "--from",       "5",      "--speed", "1.25M"};
+    if (!afterIdWrite) args.push_back("--json");
+    const ProcessResult r = RunProcess(args, run);
+    ASSERT_TRUE(interrupted);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_TRUE(Contains(r.err, "palvekctl: stopping")) << r.err;
+    if (afterIdWrite) {
+      EXPECT_TRUE(Contains(r.err, "stopped on request after the write ended")) << r.err;
+      EXPECT_TRUE(Contains(r.out, "servo 1: ID 0 at 115.2k -> ID 5 at 1.25M\n")) << r.out;
+      EXPECT_TRUE(Contains(r.out, "IDs not given: 6-31\n")) << r.out;
+      EXPECT_EQ(sim.Servo().id, 5);
+      EXPECT_EQ(sim.Servo().speedIndex, 2);
+    } else {
+      EXPECT_TRUE(Contains(r.out, R"({"ok": false, "ended": "interrupted", "servos": [], )"))
+          << r.out;
+      EXPECT_EQ(sim.Servo().id, 0);
+      EXPECT_EQ(sim.Servo().speedIndex, 0);
     }
-    if (interrupted.exchange(true)) return;
-    while (child.load() == 0) std::this_thread::yield();
-    ::kill(child.load(), SIGINT);
-  };
-  TestSimHost sim(options);
-  ProcessOptions run;
-  run.env = kEnglish;
-  run.started = [&](int pid) { child = pid; };
-  const ProcessResult r = RunProcess(
-      {PALVEKCTL_PATH, "assign", "--port", sim.SlavePath(), "--from", "5", "--speed", "1.25M"},
-      run);
-  ASSERT_TRUE(interrupted);
-  EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_TRUE(Contains(r.err, "palvekctl: stopping")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "stopped on request after the write ended")) << r.err;
-  EXPECT_TRUE(Contains(r.out, "servo 1: ID 0 at 115.2k -> ID 5 at 1.25M\n")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "IDs not given: 6-31\n")) << r.out;
-  EXPECT_EQ(sim.Servo().id, 5);
-  EXPECT_EQ(sim.Servo().speedIndex, 2);
+  }
 }
 
 }  // namespace

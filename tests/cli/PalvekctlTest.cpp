@@ -108,28 +108,65 @@ TEST(PalvekctlTest, AServoThatAlreadyHasTheIdAndSpeedIsNotWritten) {
   EXPECT_EQ(BoardFrames(sim.Log()).PlacedStartingWith(0xC5), 0);  // no ROM write
 }
 
-TEST(PalvekctlTest, CtrlCDuringAWriteStopsOnlyOnceTheWriteHasEnded) {
-  std::atomic<int> child{0};
-  std::atomic<bool> interrupted{false};
-  SimOptions options = Servo(0, 0);
-  // Ctrl-C as the write's first frame reaches the board: cut off there, the servo would keep
-  // its old ID and speed, or a new ID with the old speed.
-  options.onFrame = [&](const sim::LogEntry& entry) {
-    if (!entry.fromHost || interrupted.exchange(true)) return;
-    while (child.load() == 0) std::this_thread::yield();
-    ::kill(child.load(), SIGINT);
+// Ctrl-C while the servo is still being found ends a write at once: nothing written, the board's
+// bus speed as the write found it. Once the ID write has gone out it waits for the write's end:
+// cut off there, the servo would keep a new ID with its old speed.
+TEST(PalvekctlTest, CtrlCStopsAWriteAtOnceUntilItsIdWriteAndThenOnlyAtItsEnd) {
+  struct Case {
+    const char* what;
+    bool atIdWrite;  // else at the write's first frame
+    const char* json;
   };
-  TestSimHost sim(options);
-  ProcessOptions run;
-  run.started = [&](int pid) { child = pid; };
-  auto r = Ctl({"write", "--port", sim.SlavePath(), "--id", "12", "--speed", "1.25M"}, run);
-  ASSERT_TRUE(interrupted);
-  EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_TRUE(Contains(r.err, "finishing the write first")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "stopped on request after the write ended")) << r.err;
-  EXPECT_EQ(r.out, "ID 12 1.25M written\n");
-  EXPECT_EQ(sim.Servo().id, 12);
-  EXPECT_EQ(sim.Servo().speedIndex, 2);
+  const Case cases[] = {
+      {"while the board is probed", false,
+       R"({"error": "stopped on request before the write began: nothing was written to the )"
+       R"(servo", "ok": false, "reason": "interrupted"})"},
+      {"as the ID write goes out", true,
+       R"({"id": 20, "ok": true, "result": "written", "speed": "115.2k"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<int> child{0};
+    std::atomic<bool> armed{false};
+    std::atomic<bool> interrupted{false};
+    bool idPlaced = false;
+    SimOptions options = Servo(9, 2);
+    options.onFrame = [&](const sim::LogEntry& entry) {
+      if (!armed || !entry.fromHost || interrupted) return;
+      const BoardRequest request = BoardFrames::Decode(entry.frame);
+      // ID 20's write command: E0 + 20.
+      if (request.WritesAt(board::kCommandArea)) idPlaced = request.data[0] == 0xF4;
+      if (c.atIdWrite && !(idPlaced && request.IsSend())) return;
+      interrupted = true;
+      while (child.load() == 0) std::this_thread::yield();
+      ::kill(child.load(), SIGINT);
+    };
+    TestSimHost sim(options);
+    ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}).status, 0);  // bus speed at the servo's
+    const std::uint8_t busSpeed = sim.Memory(board::kBusSpeedAddress);
+    sim.ClearLog();
+    armed = true;
+    ProcessOptions run;
+    run.started = [&](int pid) { child = pid; };
+    auto r =
+        Ctl({"write", "--json", "--port", sim.SlavePath(), "--id", "20", "--speed", "115.2k"}, run);
+    ASSERT_TRUE(interrupted);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(Json(r.out), c.json);
+    if (c.atIdWrite) {
+      EXPECT_TRUE(Contains(r.err, "finishing the write first")) << r.err;
+      EXPECT_TRUE(Contains(r.err, "stopped on request after the write ended")) << r.err;
+      EXPECT_EQ(sim.Servo().id, 20);
+      EXPECT_EQ(sim.Servo().speedIndex, 0);
+      continue;
+    }
+    EXPECT_TRUE(Contains(r.err, "palvekctl: stopping; nothing has been written")) << r.err;
+    EXPECT_EQ(sim.Servo().id, 9);
+    EXPECT_EQ(sim.Servo().speedIndex, 2);
+    EXPECT_EQ(sim.Memory(board::kBusSpeedAddress), busSpeed);
+    // Stopped before the search: the servo was never asked.
+    EXPECT_EQ(BoardFrames(sim.Log()).Count(board::kServoSendCommand), 0);
+  }
 }
 
 TEST(PalvekctlTest, CtrlCDuringTheCheckReadStillTellsTheOutcome) {

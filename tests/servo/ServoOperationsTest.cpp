@@ -299,6 +299,51 @@ TEST(ServoWrite, WritesOnlyTheServoTheQuestionNamed) {
   }
 }
 
+// A stop request ends a write at its next step until the ID write, the first command that
+// changes the servo, goes out: nothing written, and the board's bus speed and the receive
+// timeout as the write found them. From the ID write on, the write runs to its end.
+TEST(ServoWrite, AStopRequestEndsTheWriteOnlyBeforeItChangesTheServo) {
+  struct Case {
+    const char* stopAt;  // the request arrives as this monitor line shows
+    bool written;
+  };
+  const Case cases[] = {
+      {"Tarnelの初期化", false},
+      {"Vossa0にID読取コマンドを送信", false},
+      {"Vossa0にID書込コマンドを送信", false},  // the step's own check has passed
+      {"ROM読取コマンドを配置", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAt);
+    Rig rig(3, 1);
+    ASSERT_TRUE(rig.ops.RunRead().ok());  // the board's bus speed is now the servo's
+    const std::uint8_t busSpeed = rig.link.sim.Memory(board::kBusSpeedAddress);
+    ASSERT_EQ(busSpeed, BusSpeedBytes[1]);
+    rig.link.comm.SetTimeOutReceive(321);
+    const auto before = rig.link.sim.Servo();
+    rig.monitor.onLine = [&](const std::string& line) {
+      if (line == c.stopAt) rig.host.stop = true;
+    };
+    const OperationResult r = rig.ops.RunWrite(7, 2);
+    if (c.written) {
+      EXPECT_TRUE(r.ok());
+      EXPECT_EQ(rig.link.sim.Servo().id, 7);
+      EXPECT_EQ(rig.link.sim.Servo().speedIndex, 2);
+      continue;
+    }
+    EXPECT_EQ(r.status, OperationResult::Status::Stopped);
+    EXPECT_EQ(r.written, OperationResult::Written::Nothing);
+    EXPECT_EQ(rig.link.sim.Servo().id, before.id);
+    EXPECT_EQ(rig.link.sim.Servo().rom, before.rom);
+    EXPECT_EQ(rig.link.sim.Memory(board::kBusSpeedAddress), busSpeed);
+    EXPECT_EQ(rig.link.comm.TimeOutReceive(), 321);
+    EXPECT_EQ(rig.monitor.TextLines().back(), "書込中止");
+    EXPECT_EQ(rig.host.messages.back().text, "書込中止\nサーボには何も書き込んでいません");
+    EXPECT_TRUE(rig.host.enabled);
+    EXPECT_FALSE(rig.progress.visible);
+  }
+}
+
 TEST(ServoWrite, FailureAfterTheIdWrite) {
   Rig rig(3, 0);
   rig.monitor.onLine = [&](const std::string& line) {

@@ -133,6 +133,8 @@ class ScriptedHost : public OperationHost {
   std::function<void()> onMessage;
   bool confirm = true;              // the answer to every ConfirmWrite
   std::function<void()> onConfirm;  // runs while the question would be open
+  bool StopRequested() override { return stop; }
+  bool stop = false;  // a stop request (Ctrl-C) has arrived
 
  private:
   void Note(const std::string& entry) {

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstddef>
 #include <iterator>
 #include <utility>
@@ -14,14 +13,10 @@ namespace {
 
 constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Lock-free, so safe to touch from the handler.
-std::atomic<bool> requested{false};
-std::atomic<const std::string*> notice{nullptr};
 struct sigaction previous[std::size(kHeldSignals)];
 
-void Hold(int) {
-  if (requested.exchange(true)) return;
-  if (const std::string* text = notice.load()) {
+void OnRequest(int) {
+  if (const std::string* text = interrupt::Record()) {
     const ssize_t ignored = ::write(STDERR_FILENO, text->data(), text->size());
     static_cast<void>(ignored);
   }
@@ -29,11 +24,12 @@ void Hold(int) {
 
 }  // namespace
 
-InterruptDeferral::InterruptDeferral(std::string text) : notice_(std::move(text) + "\n") {
-  requested = false;
-  notice = &notice_;
+InterruptDeferral::InterruptDeferral(std::string holdNotice, std::string stopNotice)
+    : holdNotice_(std::move(holdNotice) + "\n"),
+      stopNotice_(stopNotice.empty() ? std::string() : std::move(stopNotice) + "\n") {
+  interrupt::Begin(holdNotice_, stopNotice_);
   struct sigaction action {};
-  action.sa_handler = Hold;
+  action.sa_handler = OnRequest;
   sigemptyset(&action.sa_mask);
   // Restart interrupted calls: the serial layer's waits would otherwise see EINTR mid-write.
   action.sa_flags = SA_RESTART;
@@ -44,11 +40,15 @@ InterruptDeferral::InterruptDeferral(std::string text) : notice_(std::move(text)
 InterruptDeferral::~InterruptDeferral() {
   for (std::size_t i = 0; i < std::size(kHeldSignals); ++i)
     sigaction(kHeldSignals[i], &previous[i], nullptr);
-  notice = nullptr;
+  interrupt::End();
 }
 
 bool InterruptDeferral::Requested() const {
-  return requested.load();
+  return interrupt::Requested();
+}
+
+bool InterruptDeferral::Hold() {
+  return interrupt::Hold();
 }
 
 }  // namespace palvek::cli

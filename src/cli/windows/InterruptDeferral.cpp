@@ -2,44 +2,43 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <utility>
 
 namespace palvek::cli {
 
 namespace {
 
-std::atomic<bool> requested{false};
-std::atomic<const std::string*> notice{nullptr};
-
 // Runs on a thread the console creates for the event.
-BOOL WINAPI Hold(DWORD event) {
+BOOL WINAPI OnRequest(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (!requested.exchange(true)) {
-    if (const std::string* text = notice.load()) {
-      DWORD written = 0;
-      WriteFile(GetStdHandle(STD_ERROR_HANDLE), text->data(), static_cast<DWORD>(text->size()),
-                &written, nullptr);
-    }
+  if (const std::string* text = interrupt::Record()) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text->data(), static_cast<DWORD>(text->size()),
+              &written, nullptr);
   }
   return TRUE;
 }
 
 }  // namespace
 
-InterruptDeferral::InterruptDeferral(std::string text) : notice_(std::move(text) + "\r\n") {
-  requested = false;
-  notice = &notice_;
-  SetConsoleCtrlHandler(Hold, TRUE);
+InterruptDeferral::InterruptDeferral(std::string holdNotice, std::string stopNotice)
+    : holdNotice_(std::move(holdNotice) + "\r\n"),
+      stopNotice_(stopNotice.empty() ? std::string() : std::move(stopNotice) + "\r\n") {
+  interrupt::Begin(holdNotice_, stopNotice_);
+  SetConsoleCtrlHandler(OnRequest, TRUE);
 }
 
 InterruptDeferral::~InterruptDeferral() {
-  SetConsoleCtrlHandler(Hold, FALSE);
-  notice = nullptr;
+  SetConsoleCtrlHandler(OnRequest, FALSE);
+  interrupt::End();
 }
 
 bool InterruptDeferral::Requested() const {
-  return requested.load();
+  return interrupt::Requested();
+}
+
+bool InterruptDeferral::Hold() {
+  return interrupt::Hold();
 }
 
 }  // namespace palvek::cli
