@@ -1,6 +1,7 @@
 #include "cli/CliRun.h"
 
 #include <exception>
+#include <functional>
 
 #include "board/BoardLine.h"
 #include "cli/AssignCommand.h"
@@ -279,10 +280,23 @@ class Runner {
   }
 
   int Move(ServoOperations& ops, TCommX& comm) {
+    if (!o_.speedIndex) return MoveAndTell(ops, comm, {});
+    // A search sets the board's bus speed to one speed after another: a stop request is held
+    // until the bus speed the board had is back, or the servo has taken the position, as
+    // otherwise the next plain move would go out at a speed no servo listens at.
+    InterruptDeferral deferral(msgs_.PuttingBusSpeedBack());
+    const int status = MoveAndTell(ops, comm, [&deferral] { return deferral.Requested(); });
+    if (status == kExitInterrupted || !deferral.Requested()) return status;
+    console_.Line("palvekctl: " + msgs_.StoppedAfterMove());
+    return kExitInterrupted;
+  }
+
+  int MoveAndTell(ServoOperations& ops, TCommX& comm, const std::function<bool()>& stop) {
     const int position = *o_.position;
     MoveResult m;  // nothing sent while the port is closed
-    if (comm.IsOpen()) m = MoveServo(ops, *o_.id, position, o_.speedIndex.has_value());
+    if (comm.IsOpen()) m = MoveServo(ops, *o_.id, position, o_.speedIndex.has_value(), stop);
     if (m.moved) Learned(ops, *m.moved);
+    if (m.stopped && !m.lineLost) return Fail(kExitInterrupted, "interrupted", msgs_.MoveStopped());
     if (auto failed = MoveOutcome(m, env_.language)) return Fail(*failed);
     JsonObject json;
     json.Add("ok", true).Add("id", *o_.id);

@@ -273,6 +273,22 @@ std::string Messages::StoppedBeforeWrite() const {
               : "stopped on request before the write began: nothing was written to the servo";
 }
 
+std::string Messages::PuttingBusSpeedBack() const {
+  return ja() ? "palvekctl: ボードのバス速度を元に戻してから終了します"
+              : "palvekctl: putting the board's bus speed back first";
+}
+
+std::string Messages::MoveStopped() const {
+  return ja() ? "中断の指示により停止しました。サーボは動かしていません。ボードのバス速度は元のまま"
+                "です"
+              : "stopped on request: no servo was moved, and the board's bus speed is as it was";
+}
+
+std::string Messages::StoppedAfterMove() const {
+  return ja() ? "中断の指示により、移動の終了後に停止しました"
+              : "stopped on request after the move ended";
+}
+
 std::string Messages::AssignConnect(int id) const {
   const std::string n = std::to_string(id);
   return ja() ? "ID " + n + " にするサーボを1台だけボードにつないでください (q: 終了)"

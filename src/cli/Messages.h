@@ -55,6 +55,11 @@ class Messages {
   // once the write has ended on it, nothing written.
   std::string StoppingBeforeWrite() const;
   std::string StoppedBeforeWrite() const;
+  // move --speed: shown the moment a stop request arrives, and when it ended the search (no
+  // servo moved, the bus speed back) or came once the move had ended.
+  std::string PuttingBusSpeedBack() const;
+  std::string MoveStopped() const;
+  std::string StoppedAfterMove() const;
 
   // assign: what the person at the board is asked to do, while the run waits for them.
   std::string AssignConnect(int id) const;

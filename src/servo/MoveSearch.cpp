@@ -20,12 +20,18 @@ int BoardBusSpeed(BoardLink& board) {
   return -1;
 }
 
-void Search(ServoOperations& ops, int id, int position, MoveResult& result) {
+void Search(ServoOperations& ops, int id, int position, MoveResult& result,
+            const std::function<bool()>& stopRequested) {
   BoardLink& board = ops.Board();
   Bytes before;
   const bool known = board.MemRead(before, board::kBusSpeedAddress, 1);
   const std::vector<int> order = SpeedSearchOrder(ops.KnownSpeed());
   for (const int speed : order) {
+    if (stopRequested && stopRequested()) {
+      result.stopped = true;
+      result.everySpeed = false;
+      break;
+    }
     result.moved.reset();
     // A board that would not take the bus speed never gets the position command at all.
     if (!ops.Commands().SetBusSpeed(speed)) break;
@@ -45,7 +51,8 @@ void Search(ServoOperations& ops, int id, int position, MoveResult& result) {
 
 }  // namespace
 
-MoveResult MoveServo(ServoOperations& ops, int id, int position, bool searchSpeeds) {
+MoveResult MoveServo(ServoOperations& ops, int id, int position, bool searchSpeeds,
+                     const std::function<bool()>& stopRequested) {
   MoveResult result;
   result.id = id;
   // The search's first frame reads the board's bus speed: out of step, its reply could be the
@@ -55,7 +62,7 @@ MoveResult MoveServo(ServoOperations& ops, int id, int position, bool searchSpee
     return result;
   }
   if (searchSpeeds) {
-    Search(ops, id, position, result);
+    Search(ops, id, position, result, stopRequested);
   } else {
     result.moved = ops.MovePosition(id, position);
   }

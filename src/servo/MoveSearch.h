@@ -6,6 +6,7 @@
 // Threads: the UI thread only, like the operations it runs.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "servo/ServoOperations.h"
@@ -21,6 +22,7 @@ struct MoveResult {
   int speedIndex = -1;
   bool everySpeed = false;  // the search tried every bus speed and no servo answered
   bool lineLost = false;    // the port's device failed during the move
+  bool stopped = false;     // a stop request ended the search: no servo took the position
 
   bool ok() const { return moved && moved->ok(); }
 };
@@ -31,6 +33,9 @@ struct MoveResult {
 // had, so that the servo that worked before still does. Without, it goes out at the board's
 // present bus speed. Nothing goes out when the board does not answer the probe that brings the
 // link in step (BoardLink::ComeInStep). The caller decides whether the port is open.
-MoveResult MoveServo(ServoOperations& ops, int id, int position, bool searchSpeeds);
+// stopRequested, when given, is asked before each speed of the search: true ends it there,
+// the board's bus speed put back as a search that found nothing puts it back.
+MoveResult MoveServo(ServoOperations& ops, int id, int position, bool searchSpeeds,
+                     const std::function<bool()>& stopRequested = {});
 
 }  // namespace palvek

@@ -732,6 +732,43 @@ TEST(PalvekctlTest, AMoveToAnAbsentIdSaysSoOnEveryRun) {
   EXPECT_EQ(sim.Servo().position, 8000);
 }
 
+// A stop during move --speed (Ctrl-C, or SIGTERM as `timeout` sends it) waits until the board's
+// bus speed is back as it was: the next plain move still reaches the servo.
+TEST(PalvekctlTest, AStopDuringAMoveSearchPutsTheBusSpeedBackFirst) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    std::atomic<int> child{0};
+    std::atomic<bool> armed{false};
+    std::atomic<bool> stopped{false};
+    SimOptions options = Servo(5, 1);
+    options.onFrame = [&](const sim::LogEntry& entry) {
+      if (!armed || !entry.fromHost || stopped) return;
+      // The search's first bus speed, 1.25M, at which the servo does not listen.
+      const BoardRequest request = BoardFrames::Decode(entry.frame);
+      if (!request.WritesAt(board::kBusSpeedAddress) || request.data.size() != 1) return;
+      stopped = true;
+      while (child.load() == 0) std::this_thread::yield();
+      ::kill(child.load(), signal);
+    };
+    TestSimHost sim(options);
+    ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}).status, 0);  // bus speed at the servo's
+    const std::uint8_t busSpeed = sim.Memory(board::kBusSpeedAddress);
+    armed = true;
+    ProcessOptions run;
+    run.started = [&](int pid) { child = pid; };
+    auto r =
+        Ctl({"move", "--json", "--port", sim.SlavePath(), "--id", "5", "--speed", "1.25M", "9000"},
+            run);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_TRUE(Contains(r.err, "putting the board's bus speed back first")) << r.err;
+    EXPECT_TRUE(Contains(Json(r.out), "\"reason\": \"interrupted\"")) << r.out;
+    EXPECT_EQ(sim.Memory(board::kBusSpeedAddress), busSpeed);
+    EXPECT_EQ(Ctl({"move", "--port", sim.SlavePath(), "--id", "5", "8000"}).status, 0);
+    EXPECT_EQ(sim.Servo().position, 8000);
+  }
+}
+
 // Another program names itself as it likes: its terminal escapes reach neither the terminal nor
 // the JSON raw.
 TEST(PalvekctlTest, AHoldersControlCharactersAreShownEscaped) {
