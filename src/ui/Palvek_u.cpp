@@ -170,14 +170,16 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, int left, 
 }  // namespace
 
 TMAIN::TMAIN(MessageService& messages, PortSource ports, DeviceOpener opener,
-             std::vector<SerialPort> pinnedPorts, StartPort startPort, QWidget* parent)
+             std::vector<SerialPort> pinnedPorts, StartPort startPort,
+             std::vector<std::string> unremembered, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       CommX1(uiThread_, opener ? std::move(opener) : DefaultDeviceOpener()),
       messages_(messages),
       ports_(std::move(ports)),
       pinnedPorts_(std::move(pinnedPorts)),
-      startPort_(std::move(startPort)) {
+      startPort_(std::move(startPort)),
+      unremembered_(std::move(unremembered)) {
   portDenied = PortPermissionDenied;
   portsDenied = SerialPortsDenied;
   setObjectName(QStringLiteral("MAIN"));
@@ -508,8 +510,11 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
     return;
   }
   openedPort_ = target->displayName;
-  remembered_.emplace(RememberedAdapter::ForPort(*target));
-  if (operations_) remembered_->Recall(*operations_);
+  const std::string item = COM_NUM->currentData().toString().toStdString();
+  if (std::find(unremembered_.begin(), unremembered_.end(), item) == unremembered_.end()) {
+    remembered_.emplace(RememberedAdapter::ForPort(*target));
+    if (operations_) remembered_->Recall(*operations_);
+  }
   ShowMessage(
       readyMessage_.empty() ? Tr(kPortReady).arg(Utf8(openedPort_)).toStdString() : readyMessage_,
       kPortCaption);

@@ -49,10 +49,12 @@ struct StartPort {
 class TMAIN : public QWidget, public OperationHost {
  public:
   // Runs FormCreate, which already shows the port message. opener opens the device paths of the
-  // serial port (empty: the system's own).
+  // serial port (empty: the system's own). unremembered: ports (by name) whose adapter nothing is
+  // kept of in the user's state file, as the demo board's, which lives only as long as the
+  // program.
   TMAIN(MessageService& messages, PortSource ports = ListSystemPorts, DeviceOpener opener = {},
         std::vector<SerialPort> pinnedPorts = {}, StartPort startPort = {},
-        QWidget* parent = nullptr);
+        std::vector<std::string> unremembered = {}, QWidget* parent = nullptr);
   ~TMAIN() override;
 
   // The monitor and the indicator come to life after the main window; the device operations
@@ -133,6 +135,7 @@ class TMAIN : public QWidget, public OperationHost {
   PortSource ports_;
   std::vector<SerialPort> pinnedPorts_;  // listed first after "OFF" whatever the system lists
   StartPort startPort_;
+  std::vector<std::string> unremembered_;
   std::string readyMessage_;  // for the next port opened, in place of "<port> 設定完了"
   TMON* monitor_ = nullptr;
   TIND* indicator_ = nullptr;

@@ -7,11 +7,13 @@ namespace palvek {
 void UseDemoBoard(ProgramSetup& setup, const DemoBoard& demo) {
   setup.pinnedPorts.push_back(demo.Port());
   setup.startPort = {demo.Port().name, demo.ReadyMessage()};
+  setup.unremembered.push_back(demo.Port().name);
 }
 
 ProgramWindows::ProgramWindows(MessageService& messages, ProgramSetup setup) {
   main_ = std::make_unique<TMAIN>(messages, std::move(setup.ports), std::move(setup.opener),
-                                  std::move(setup.pinnedPorts), std::move(setup.startPort));
+                                  std::move(setup.pinnedPorts), std::move(setup.startPort),
+                                  std::move(setup.unremembered));
   monitor_ = std::make_unique<TMON>();
   monitor_->PlaceBeside(main_.get());
   indicator_ = std::make_unique<TIND>();

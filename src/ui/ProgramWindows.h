@@ -23,10 +23,12 @@ struct ProgramSetup {
   DeviceOpener opener = {};  // empty: the system's own
   std::vector<SerialPort> pinnedPorts = {};
   StartPort startPort = {};
+  std::vector<std::string> unremembered = {};  // ports whose adapter nothing is kept of
 };
 
 // Lists the demo board's port first and opens it at start, with the board's ready message in
-// place of the usual one.
+// place of the usual one; nothing is kept of it in the user's state file, as the port is gone
+// with the program.
 void UseDemoBoard(ProgramSetup& setup, const DemoBoard& demo);
 
 class ProgramWindows {

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "sim/SimHost.h"
@@ -233,6 +235,40 @@ TEST(DemoMode, TheDemoPortIsOpenAtStartAndItsMessageNamesTheServo) {
   QTest::mouseClick(w.main->READ_BTN, Qt::LeftButton);
   EXPECT_EQ(w.messages.Last(), L("読取成功|読取"));
   EXPECT_EQ(w.main->ID_CMB->currentIndex(), 5);
+}
+
+// The demo board's port lives as long as the program: nothing of it goes into the user's state
+// file, where a real port opened beside it still goes.
+TEST(DemoMode, TheDemoPortIsKeptOutOfTheUsersStateFile) {
+  App();
+  const std::filesystem::path state = std::filesystem::path(testing::TempDir()) /
+                                      ("palvek-demo-state-" + std::to_string(::getpid()));
+  qputenv("PALVEK_STATE_DIR", QByteArray::fromStdString(state.string()));
+  const std::unique_ptr<DemoBoard> demo = StartDemoBoard();
+  sim::SimHost real;
+  ProgramSetup setup{FixedPorts({{real.SlavePath(), ""}})};
+  UseDemoBoard(setup, *demo);
+  {
+    Windows w(std::move(setup));
+    QTest::mouseClick(w.main->READ_BTN, Qt::LeftButton);
+    EXPECT_EQ(w.messages.Last(), L("読取成功|読取"));
+    EXPECT_FALSE(std::filesystem::exists(state / "ports"));
+
+    ChoosePort(*w.main, QString::fromStdString(real.SlavePath()));
+    QTest::mouseClick(w.main->READ_BTN, Qt::LeftButton);
+    EXPECT_EQ(w.messages.Last(), L("読取成功|読取"));
+  }
+  qputenv("PALVEK_STATE_DIR", "");
+  std::ifstream in(state / "ports");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A line is the key (here the path itself), the hints, and the name as opened.
+  const auto kept = [&text](const std::string& path) {
+    return text.find("\n" + path + "\t") != std::string::npos ||
+           text.find("\t" + path + "\n") != std::string::npos;
+  };
+  EXPECT_TRUE(kept(real.SlavePath())) << text;
+  EXPECT_FALSE(kept(demo->Port().name)) << text;
+  std::filesystem::remove_all(state);
 }
 
 TEST_F(PortSelection, BusyOrUnopenablePortSelectsOff) {
