@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -215,6 +219,38 @@ TEST_F(PortMemoryTest, WritersAtOnceLeaveAWholeFile) {
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
   EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+}
+
+// A writer killed between its write and its rename leaves its temporary file; the next write
+// clears it, and only what is surely such a leftover: named as the writers name theirs, a plain
+// file, a minute old and locked by no writer at work.
+TEST_F(PortMemoryTest, ALeftoverOfAKilledWriteIsClearedOnTheNextWrite) {
+  fs::create_directories(dir_);
+  const auto make = [this](const std::string& name, bool old) {
+    const fs::path file = dir_ / name;
+    std::ofstream(file) << "half a file";
+    if (old) fs::last_write_time(file, fs::last_write_time(file) - std::chrono::minutes(2));
+    return file;
+  };
+  const fs::path leftover = make("ports.a1B2c3", true);
+  make("ports.Fresh0", false);                         // a writer at work, just begun
+  const fs::path locked = make("ports.Locked", true);  // a writer at work, stopped for long
+  make("ports.bak-01", true);                          // the user's own: not ours to judge
+  make("ports.seven77", true);
+  make("mine.a1B2c3", true);
+  fs::create_directory(dir_ / "ports.Folder");
+  fs::last_write_time(dir_ / "ports.Folder", fs::last_write_time(leftover));
+  const int lock = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+  PortMemory(dir_.string()).Keep("k", {115200, 0, 1});
+  ::close(lock);
+  EXPECT_FALSE(fs::exists(leftover));
+  for (const char* kept : {"ports.Fresh0", "ports.Locked", "ports.bak-01", "ports.seven77",
+                           "mine.a1B2c3", "ports.Folder", "ports"})
+    EXPECT_TRUE(fs::exists(dir_ / kept)) << kept;
+  EXPECT_EQ(PortMemory(dir_.string()).Recall("k"), (PortHint{115200, 0, 1}));
 }
 
 TEST(StateDirectory, FromTheEnvironment) {
