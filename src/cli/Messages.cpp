@@ -1,5 +1,7 @@
 #include "cli/Messages.h"
 
+#include "serial/ControlEscapes.h"
+
 namespace palvek::cli {
 
 std::string Messages::Usage() const {
@@ -54,7 +56,8 @@ std::string Messages::Usage() const {
 
 std::string Messages::UsageError(const cli::UsageError& e) const {
   using K = cli::UsageError::Kind;
-  const std::string& s = e.subject;
+  // What the user typed goes back to the terminal with its control characters escaped.
+  const std::string s = EscapeControls(e.subject);
   switch (e.kind) {
     case K::NoCommand:
       return ja() ? "コマンドがありません (ports, read, write, move, assign, forget, doctor のいずれか)"

@@ -3,6 +3,7 @@
 
 #include "ports/PortList.h"
 #include "serial/CommX.h"
+#include "serial/ControlEscapes.h"
 
 namespace palvek {
 
@@ -21,7 +22,9 @@ std::optional<PortTarget> PortTargetForItem(const std::string& item) {
   }
   PortTarget t;
   t.devicePath = item;
-  t.displayName = item;
+  // A name typed with control characters (or bytes that are no UTF-8) is shown with them
+  // escaped, as holder names are, so that none reaches a terminal raw.
+  t.displayName = EscapeControls(item);
   return t;
 }
 

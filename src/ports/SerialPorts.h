@@ -21,11 +21,12 @@ struct SerialPort {
 std::optional<std::vector<SerialPort>> ListSystemPorts();
 
 // How a list item is opened: COM<n> names through PortNo (leading zeros allowed: "COM03" opens
-// port 3, shown as "COM3"); any other name as a device path, shown as listed.
+// port 3, shown as "COM3"); any other name as a device path, shown as listed with its control
+// characters and any bytes that are no UTF-8 escaped (EscapeControls).
 struct PortTarget {
   std::int32_t portNo = 0;  // used when devicePath is empty
   std::string devicePath;   // empty for COM<n> names
-  std::string displayName;
+  std::string displayName;  // for people only: never opened
 };
 
 // nullopt when the item can't be opened: "OFF", empty, or COM followed by something that is no

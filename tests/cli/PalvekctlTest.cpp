@@ -597,6 +597,24 @@ TEST(PalvekctlTest, WhatIsNoSerialDeviceIsSaidToBeNone) {
   fs::remove_all(dir);
 }
 
+// A port name typed with control characters never reaches the terminal raw: a clear-screen
+// in it comes back escaped, in every message that names the port.
+TEST(PalvekctlTest, APortNameIsEchoedWithItsControlCharactersEscaped) {
+  const std::string port = "/dev/palvek-\x1b[2J-absent";
+  const std::string shown = "/dev/palvek-\\x1b[2J-absent";
+  const std::vector<std::vector<std::string>> commands = {{"read", "--port", port},
+                                                          {"doctor", "--port", port},
+                                                          {"forget", "--port", port},
+                                                          {"read", "--port", "COM\x1b[2J"}};
+  for (const auto& args : commands) {
+    const ProcessResult r = Ctl(args);
+    SCOPED_TRACE(args.front());
+    EXPECT_EQ((r.out + r.err).find('\x1b'), std::string::npos) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(args[2] == port ? shown : "COM\\x1b[2J"), std::string::npos)
+        << r.out << r.err;
+  }
+}
+
 TEST(PalvekctlTest, APortThatGoesAwayIsALineErrorWheneverItGoes) {
   // The board vanishes as one command's frame arrives, as an unplugged adapter would.
   const int commands[] = {0x20 /* the first probe */, 0x0E /* the servo asked, mid-read */};

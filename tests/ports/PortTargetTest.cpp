@@ -25,6 +25,13 @@ TEST(PortTargetForItemTest, PathsOpenAsListed) {
   EXPECT_EQ(t->devicePath, "/dev/ttyUSB0");
   EXPECT_EQ(t->displayName, "/dev/ttyUSB0");
   EXPECT_EQ(PortDevicePath(*t), "/dev/ttyUSB0");
+
+  // Shown with its control characters escaped; opened by its own bytes.
+  const std::string typed = "/tmp/a\x1b[2Jb\xff";
+  t = PortTargetForItem(typed);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(t->devicePath, typed);
+  EXPECT_EQ(t->displayName, "/tmp/a\\x1b[2Jb\\xff");
 }
 
 TEST(PortTargetForItemTest, ItemsThatCannotBeOpened) {
