@@ -56,6 +56,15 @@ QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A port's name as a list item keeps it: its bytes as they are, since a path need not be UTF-8
+// and a QString would lose what is not.
+QVariant NameData(const std::string& name) {
+  return QByteArray::fromStdString(name);
+}
+std::string NameOf(const QVariant& data) {
+  return data.toByteArray().toStdString();
+}
+
 // What would let this user open a serial device, as the device's mode, owner and group tell.
 std::string AccessFix(const AccessAdvice& access) {
   const QString group = Utf8(access.group);
@@ -402,9 +411,8 @@ void TMAIN::ListComPorts() {
     if (pinnedPorts_.empty()) return;
     system.emplace();
   }
-  const std::string remembered = COM_NUM->currentIndex() >= 0
-                                     ? COM_NUM->currentData().toString().toStdString()
-                                     : std::string();
+  const std::string remembered =
+      COM_NUM->currentIndex() >= 0 ? NameOf(COM_NUM->currentData()) : std::string();
 
   const PortItems listing = BuildPortItems(*system, pinnedPorts_, remembered);
 
@@ -413,7 +421,7 @@ void TMAIN::ListComPorts() {
     const PortItem& item = listing.items[i];
     // A pinned port (the demo board's) is named for what it is, with its path in the tool tip.
     if (item.pinned && !item.description.empty()) {
-      COM_NUM->addItem(Utf8(item.description), Utf8(item.name));
+      COM_NUM->addItem(Utf8(item.description), NameData(item.name));
       COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(item.description + "\n" + item.name),
                            Qt::ToolTipRole);
       continue;
@@ -429,7 +437,7 @@ void TMAIN::ListComPorts() {
       text += TrText(kNotPermittedMark);
       tip += (tip.empty() ? "" : "\n") + TrText(kPortDenied) + AccessFix(*denied);
     }
-    COM_NUM->addItem(Utf8(text), Utf8(item.name));
+    COM_NUM->addItem(Utf8(text), NameData(item.name));
     if (!tip.empty()) COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(tip), Qt::ToolTipRole);
   }
   // An empty list is most often a missing group membership, not missing ports: a line that
@@ -437,7 +445,7 @@ void TMAIN::ListComPorts() {
   const std::optional<AccessAdvice> allDenied =
       system->empty() && portsDenied ? portsDenied(*system) : std::nullopt;
   if (allDenied) {
-    COM_NUM->addItem(Tr(kNoPermittedPort), QString());
+    COM_NUM->addItem(Tr(kNoPermittedPort), QByteArray());
     const int hint = COM_NUM->count() - 1;
     COM_NUM->setItemData(hint, Utf8(TrText(kPortsDenied) + AccessFix(*allDenied)), Qt::ToolTipRole);
     if (auto* model = qobject_cast<QStandardItemModel*>(COM_NUM->model())) {
@@ -452,7 +460,7 @@ void TMAIN::ListComPorts() {
 void TMAIN::SelectStartPort(const std::string& name) {
   const auto index = [this, &name] {
     for (int i = 1; i < COM_NUM->count(); ++i) {
-      if (SamePort(COM_NUM->itemData(i).toString().toStdString(), name)) return i;
+      if (SamePort(NameOf(COM_NUM->itemData(i)), name)) return i;
     }
     return -1;
   };
@@ -477,10 +485,9 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
     ShowMessage(TrText(kPortClosed), kPortCaption);
     return;
   }
-  const std::optional<PortTarget> target =
-      COM_NUM->currentIndex() < 0
-          ? std::nullopt
-          : PortTargetForItem(COM_NUM->currentData().toString().toStdString());
+  const std::optional<PortTarget> target = COM_NUM->currentIndex() < 0
+                                               ? std::nullopt
+                                               : PortTargetForItem(NameOf(COM_NUM->currentData()));
   OpenError why;  // stays None for an item that names no port, or a failure after the open
   bool opened = false;
   if (target) {
@@ -510,7 +517,7 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
     return;
   }
   openedPort_ = target->displayName;
-  const std::string item = COM_NUM->currentData().toString().toStdString();
+  const std::string item = NameOf(COM_NUM->currentData());
   if (std::find(unremembered_.begin(), unremembered_.end(), item) == unremembered_.end()) {
     remembered_.emplace(RememberedAdapter::ForPort(*target));
     if (operations_) remembered_->Recall(*operations_);

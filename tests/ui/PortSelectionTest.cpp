@@ -183,6 +183,10 @@ TEST_F(PortSelection, APortGivenAtStartIsOpenedAndListed) {
   const std::string link = testing::TempDir() + "palvek-start-link-" + std::to_string(::getpid());
   std::filesystem::remove(link);
   std::filesystem::create_symlink(slave, link);
+  // A name that is no UTF-8 is opened by its own bytes, and named with them escaped.
+  const std::string raw = link + "-\xff\xfe";
+  std::filesystem::remove(raw);
+  std::filesystem::create_symlink(slave, raw);
   struct Case {
     const char* what;
     std::vector<SerialPort> system;
@@ -201,6 +205,11 @@ TEST_F(PortSelection, APortGivenAtStartIsOpenedAndListed) {
        link,
        QStringList{"OFF", QString::fromStdString(slave)},
        slave + L(" 設定完了|COM")},
+      {"a path that is no UTF-8",
+       {},
+       raw,
+       QStringList{"OFF", QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()))},
+       link + "-\\xff\\xfe" + L(" 設定完了|COM")},
       {"a port that cannot be opened",
        {},
        "/dev/palvek-absent",
@@ -218,6 +227,7 @@ TEST_F(PortSelection, APortGivenAtStartIsOpenedAndListed) {
     EXPECT_EQ(PortItems(*w.main), c.items);
   }
   std::filesystem::remove(link);
+  std::filesystem::remove(raw);
 }
 
 // --demo: the demo board's port is open at start, and the start message says what it holds.
