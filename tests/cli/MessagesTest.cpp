@@ -21,5 +21,22 @@ TEST(Messages, ABusyPortTellsItsStaleLockAndItsHolderApart) {
             "は他のプログラムが使用中です (minicom (pid 42))。そのプログラムを終了してください。");
 }
 
+// What a run remembers of an adapter is tried first only where it can be: the board's rate and
+// the servo's speed. The ID is kept, and searches for it would be no faster.
+TEST(Messages, TheHelpPromisesNoTryOfTheRememberedId) {
+  const std::string english = Messages(Language::English).Usage();
+  EXPECT_NE(english.find("last board rate and servo speed are tried first next time; the\n"
+                         "  servo's ID is kept beside them as a record only"),
+            std::string::npos)
+      << english;
+  const std::string japanese = Messages(Language::Japanese).Usage();
+  EXPECT_NE(japanese.find("前回のボード速度とサーボ速度を覚え、次回はそれから試す (サーボIDも\n"
+                          "  記録するが、探索には使わない。"),
+            std::string::npos)
+      << japanese;
+  for (const std::string& text : {english, japanese})
+    EXPECT_EQ(text.find("ID are tried first"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace palvek::cli
