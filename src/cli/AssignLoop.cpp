@@ -226,9 +226,12 @@ AssignLoop::Given AssignLoop::Give(const Seen& servo, int id, int speed) {
     record.reason = failed->reason;
     record.message = failed->message;
     record.left = failed->left;
-    record.result = ServoRecord::Result::Failed;
+    // A check that could not be made is the same as write --verify makes of it: written, not
+    // checked. Offering its ID again would give a second servo the ID this one most likely has.
+    const bool written = failed->failure == Failure::VerifyNotMade;
+    record.result = written ? ServoRecord::Result::Unchecked : ServoRecord::Result::Failed;
     Report(record);
-    return Given::Failed;
+    return written ? Given::Done : Given::Failed;
   }
   Report(record);
   return Given::Done;

@@ -27,14 +27,16 @@ struct AssignSettings {
 
 // One servo as the run dealt with it.
 struct ServoRecord {
-  enum class Result { Assigned, AlreadySet, Failed };
+  // Unchecked: written, but the check read could not be made (the board's replies to it came
+  // disturbed); counted as given, as the servo most likely holds its new ID.
+  enum class Result { Assigned, AlreadySet, Unchecked, Failed };
   Result result = Result::Assigned;
   int number = 0;  // counts the servos done, from 1; a failed one has the number it would get
   int oldId = -1;
   int oldSpeed = -1;
   int newId = -1;
   int newSpeed = -1;
-  // A failed write: why, in the user's words and as the JSON reason.
+  // A failed write, or an unchecked one: why, in the user's words and as the JSON reason.
   std::string message;
   std::string reason;
   std::optional<ServoLeft> left;  // what a write that failed left the servo with

@@ -16,6 +16,8 @@ const char* ResultKey(ServoRecord::Result result) {
       return "assigned";
     case ServoRecord::Result::AlreadySet:
       return "already_set";
+    case ServoRecord::Result::Unchecked:
+      return "unchecked";
     case ServoRecord::Result::Failed:
       return "failed";
   }
@@ -38,14 +40,16 @@ const char* EndKey(AssignOutcome::End end) {
 
 JsonObject ServoJson(const ServoRecord& r) {
   JsonObject json;
-  json.Add("ok", r.result != ServoRecord::Result::Failed)
+  const bool done =
+      r.result == ServoRecord::Result::Assigned || r.result == ServoRecord::Result::AlreadySet;
+  json.Add("ok", done)
       .Add("servo", r.number)
       .Add("result", ResultKey(r.result))
       .Add("old_id", r.oldId)
       .Add("old_speed", SpeedName(r.oldSpeed))
       .Add("id", r.newId)
       .Add("speed", SpeedName(r.newSpeed));
-  if (r.result == ServoRecord::Result::Failed) {
+  if (!done) {
     json.Add("error", r.message).Add("reason", r.reason);
     if (r.left) AddServoLeft(json, *r.left);
   }
@@ -97,12 +101,15 @@ void AssignReport::Servo(const ServoRecord& r) {
   if (r.result == ServoRecord::Result::Failed) {
     console_.Line("palvekctl: " + msgs_.AssignNotGiven(r.number, r.oldId, SpeedName(r.oldSpeed),
                                                        r.newId, r.message));
+  } else if (r.result == ServoRecord::Result::Unchecked) {
+    console_.Line("palvekctl: " + msgs_.AssignUnchecked(r.number, r.message));
   }
   if (json_) {
     Print(ServoJson(r).Text());
   } else if (r.result == ServoRecord::Result::AlreadySet) {
     Print(msgs_.AssignAlreadySet(r.number, r.newId, SpeedName(r.newSpeed)));
-  } else if (r.result == ServoRecord::Result::Assigned) {
+  } else if (r.result == ServoRecord::Result::Assigned ||
+             r.result == ServoRecord::Result::Unchecked) {
     Print(msgs_.AssignGiven(r.number, r.oldId, SpeedName(r.oldSpeed), r.newId,
                             SpeedName(r.newSpeed)));
   }
@@ -111,10 +118,11 @@ void AssignReport::Servo(const ServoRecord& r) {
 std::string AssignReport::Table(const std::vector<ServoRecord>& servos) const {
   std::vector<std::vector<std::string>> rows{msgs_.AssignTableTitles()};
   for (const ServoRecord& r : servos) {
-    rows.push_back(
-        {std::to_string(r.number), std::to_string(r.oldId), SpeedName(r.oldSpeed),
-         std::to_string(r.newId), SpeedName(r.newSpeed),
-         r.result == ServoRecord::Result::AlreadySet ? msgs_.AssignAlreadySetMark() : ""});
+    rows.push_back({std::to_string(r.number), std::to_string(r.oldId), SpeedName(r.oldSpeed),
+                    std::to_string(r.newId), SpeedName(r.newSpeed),
+                    r.result == ServoRecord::Result::AlreadySet  ? msgs_.AssignAlreadySetMark()
+                    : r.result == ServoRecord::Result::Unchecked ? msgs_.AssignUncheckedMark()
+                                                                 : ""});
   }
   std::vector<std::size_t> widths;
   for (const auto& row : rows) {

@@ -29,6 +29,8 @@ constexpr const char* kNull = "null";
 
 JsonObject& AddFailure(JsonObject& json, const FailureOutcome& failure) {
   json.Add("error", failure.message).Add("reason", failure.reason);
+  // The write itself was made; only its check was not.
+  if (failure.failure == Failure::VerifyNotMade) json.Add("result", "written");
   if (failure.left) AddServoLeft(json, *failure.left);
   return json;
 }

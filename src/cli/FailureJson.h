@@ -7,7 +7,8 @@
 
 namespace palvek::cli {
 
-// Adds "error" and "reason", and the fields of AddServoLeft when the failure has them.
+// Adds "error" and "reason", "result": "written" for a write whose check read could not be
+// made, and the fields of AddServoLeft when the failure has them.
 JsonObject& AddFailure(JsonObject& json, const FailureOutcome& failure);
 
 // "write_progress" (how far the write got: nothing, id_sent, id_written, rom_sent,

@@ -364,6 +364,14 @@ std::vector<std::string> Messages::AssignTableTitles() const {
   return {"servo", "old ID", "old speed", "new ID", "new speed"};
 }
 
+std::string Messages::AssignUnchecked(int number, const std::string& why) const {
+  return (ja() ? "サーボ " : "servo ") + std::to_string(number) + ": " + why;
+}
+
+std::string Messages::AssignUncheckedMark() const {
+  return ja() ? "未確認" : "not checked";
+}
+
 std::string Messages::AssignAlreadySetMark() const {
   return ja() ? "設定済みのまま" : "already set";
 }

@@ -76,10 +76,13 @@ class Messages {
   std::string AssignAlreadySet(int number, int id, const std::string& speed) const;
   std::string AssignNotGiven(int number, int oldId, const std::string& oldSpeed, int newId,
                              const std::string& why) const;
+  // Written, but its check read could not be made: why says so.
+  std::string AssignUnchecked(int number, const std::string& why) const;
   // The summary: the table's column titles, the mark of a servo left as it was, and what
   // became of the range (ids: "4-9, 12").
   std::vector<std::string> AssignTableTitles() const;
   std::string AssignAlreadySetMark() const;
+  std::string AssignUncheckedMark() const;
   std::string AssignNoServo() const;
   std::string AssignIdsNotGiven(const std::string& ids) const;
   std::string AssignAllGiven(int from, int to) const;

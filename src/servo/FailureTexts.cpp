@@ -62,6 +62,11 @@ std::string FailureText(Failure failure, Language language, ReadNamed read) {
     case Failure::VerifyMismatch:
       text = ja ? "確認の読取で違う値が返りました。" : "the check read answered other values.";
       break;
+    case Failure::VerifyNotMade:
+      text = ja ? "書き込みましたが、確認の読取ができませんでした。" + checkJa
+                : std::string("the servo was written, but the check read could not be made. ") +
+                      (button ? "Press Read" : "Run read") + " to check the servo.";
+      break;
     case Failure::MoveNotAnswered:
       text = ja ? "ボードが位置コマンドに応答しません。電源を入れたばかりのボードは、先に read "
                   "を実行してください。"
@@ -102,10 +107,43 @@ std::string VerifyMismatchText(int expectedId, const std::string& expectedSpeed,
                                const std::string& foundSpeed, Language language) {
   const bool ja = language == Language::Japanese;
   const std::string expected = "ID " + std::to_string(expectedId) + " " + expectedSpeed;
-  const std::string found = foundId < 0 ? std::string(ja ? "応答なし" : "no answer")
-                                        : "ID " + std::to_string(foundId) + " " + foundSpeed;
+  if (foundId < 0) {
+    return ja ? "確認に失敗しました: 期待 " + expected + "、確認の読取にサーボが応答しません"
+              : "verification failed: expected " + expected +
+                    ", but no servo answered the check read";
+  }
+  const std::string found = "ID " + std::to_string(foundId) + " " + foundSpeed;
   return ja ? "確認に失敗しました: 期待 " + expected + "、読取 " + found
             : "verification failed: expected " + expected + ", the servo answered " + found;
+}
+
+std::string VerifyNotMadeText(int id, const std::string& speed, const std::string& why,
+                              Language language) {
+  const bool ja = language == Language::Japanese;
+  const std::string written = "ID " + std::to_string(id) + " " + speed;
+  // A failure's own text ends its sentence already.
+  const std::string stop = ja ? "。" : ".";
+  const bool ended =
+      why.size() >= stop.size() && why.compare(why.size() - stop.size(), stop.size(), stop) == 0;
+  const std::string reason = ended ? why : why + stop;
+  return ja ? written + " を書き込みましたが、確認の読取ができませんでした: " + reason +
+                  "read で確認してください。"
+            : written + " written, but the check read could not be made: " + reason +
+                  " Run read to check the servo.";
+}
+
+std::string DisturbedReplyText(Exchange::Verdict verdict, Language language) {
+  const bool ja = language == Language::Japanese;
+  switch (verdict) {
+    case Exchange::Verdict::Short:
+      return ja ? "ボードの応答が途中で切れました" : "a reply from the board came cut short";
+    case Exchange::Verdict::BadChecksum:
+      return ja ? "ボードの応答のチェックサムが違っていました"
+                : "a reply from the board had a wrong checksum";
+    default:
+      return ja ? "ボードが受信タイムアウトまでに応答しませんでした"
+                : "the board did not answer within the receive timeout";
+  }
 }
 
 std::string ServoChangedText(const ServoChange& change, Language language, ReadNamed read) {

@@ -24,6 +24,12 @@ std::string LineErrorText(const std::string& detail, Language language);
 // The check read after a write found foundId (-1: no servo answered) at foundSpeed.
 std::string VerifyMismatchText(int expectedId, const std::string& expectedSpeed, int foundId,
                                const std::string& foundSpeed, Language language);
+// The check read after a write could not be made: why, as DisturbedReplyText or FailureText
+// words it.
+std::string VerifyNotMadeText(int id, const std::string& speed, const std::string& why,
+                              Language language);
+// What a disturbed reply was (Exchange::Verdict Silent, Short or BadChecksum).
+std::string DisturbedReplyText(Exchange::Verdict verdict, Language language);
 // A write that asked the servo for its ID again just before writing, and heard another answer.
 std::string ServoChangedText(const ServoChange& change, Language language, ReadNamed read);
 // A move the board sent and no servo with id (-1: not named) answered: at the board's present

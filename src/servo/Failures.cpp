@@ -14,6 +14,13 @@ bool Answered(const Exchange& exchange) {
   return exchange.BoardAnswered();
 }
 
+// A reply that did not come whole and good: it says nothing of what the board or servo did.
+bool Disturbed(const Exchange& exchange) {
+  using V = Exchange::Verdict;
+  return exchange.verdict == V::Silent || exchange.verdict == V::Short ||
+         exchange.verdict == V::BadChecksum;
+}
+
 const char* Reason(Failure failure) {
   switch (failure) {
     case Failure::NoBoard:
@@ -32,6 +39,8 @@ const char* Reason(Failure failure) {
       return "bus_speed_not_switched";
     case Failure::VerifyMismatch:
       return "verify_mismatch";
+    case Failure::VerifyNotMade:
+      return "verify_not_made";
     case Failure::MoveNotAnswered:
     case Failure::MoveServoSilent:
       return "move_not_answered";
@@ -160,8 +169,18 @@ std::optional<FailureOutcome> CheckOutcome(const OperationResult& check, int id,
   if (!check.ok()) {
     const FailureOutcome failed = OperationOutcome(check, language, deviceGone);
     if (failed.status == FailureOutcome::Status::PortError) return failed;
+    // Only a search the board answered throughout says that no servo holds what was written: a
+    // reply that did not come whole may have been the very one the servo answered.
+    const auto disturbed = std::find_if(check.exchanges.begin(), check.exchanges.end(), Disturbed);
+    if (failed.failure != Failure::NoServo || disturbed != check.exchanges.end()) {
+      const std::string why = disturbed != check.exchanges.end()
+                                  ? DisturbedReplyText(disturbed->verdict, language)
+                                  : FailureText(failed.failure, language, ReadNamed::Command);
+      return Outcome(Failure::VerifyNotMade,
+                     VerifyNotMadeText(id, SpeedName(speedIndex), why, language));
+    }
   }
-  // Found nothing, or another servo: either way the servo does not hold what was written.
+  // Found no servo, or another one: either way the servo does not hold what was written.
   return Outcome(Failure::VerifyMismatch,
                  VerifyMismatchText(id, SpeedName(speedIndex), check.ok() ? check.id : -1,
                                     SpeedName(check.speedIndex), language));

@@ -24,7 +24,8 @@ enum class Failure {
                         // answered: nothing written
   WriteIncomplete,      // the servo was found, the write stopped at a step
   BusSpeedNotSwitched,  // written, but the board did not take the new bus speed afterwards
-  VerifyMismatch,       // the servo answered the check read with other values
+  VerifyMismatch,       // the servo answered the check read with other values, or none did
+  VerifyNotMade,        // written, but the board's replies to the check read were disturbed
   MoveNotAnswered,      // the board did not take the position command
   MoveServoSilent,      // the board sent it, but no servo with that ID answered
   LineLost,             // the port's device went away or failed while in use
@@ -82,8 +83,9 @@ struct FailureOutcome {
 FailureOutcome OperationOutcome(const OperationResult& result, Language language,
                                 const DeviceGoneProbe& deviceGone = {});
 
-// The check read after a write of id and speedIndex: its port or line failed, or it did not find
-// the servo with them. Nothing when it did.
+// The check read after a write of id and speedIndex: its port or line failed, the board's replies
+// to it came disturbed (cut short, with a wrong checksum, or not at all) so that it could not be
+// made, or it did not find the servo with them. Nothing when it did.
 std::optional<FailureOutcome> CheckOutcome(const OperationResult& check, int id, int speedIndex,
                                            Language language,
                                            const DeviceGoneProbe& deviceGone = {});

@@ -128,8 +128,10 @@ sim::SimOptions NoServo() {
 // One run of the loop on the simulator, as palvekctl assign sets it up, its output captured.
 struct AssignRun {
   explicit AssignRun(std::deque<ScriptedPerson::Step> script, bool json = false,
-                     cli::Language language = cli::Language::English, bool terminal = false)
-      : messages(language),
+                     cli::Language language = cli::Language::English, bool terminal = false,
+                     sim::SimOptions board = NoServo())
+      : link(std::move(board)),
+        messages(language),
         console(err.file(), terminal),
         progress(console, language),
         ops(link.comm, link.ui, monitor, progress, host),
@@ -144,7 +146,7 @@ struct AssignRun {
     return outcome;
   }
 
-  SimLink link{NoServo()};
+  SimLink link;
   sim::SimHost& sim = link.sim;
   cli::Messages messages;
   Captured out;
@@ -317,6 +319,45 @@ TEST(AssignLoopTest, AStopRequestEndsTheRunAtOnceUnlessAWriteHasBegun) {
         c.servos == 1 ? std::vector<int>{2, 3} : std::vector<int>{1, 2, 3};
     EXPECT_EQ(outcome.notGiven, notGiven);
   }
+}
+
+// A check read whose replies came disturbed leaves the servo written but not checked, as write
+// --verify says it: counted as given, its ID never offered again, and the run goes on.
+TEST(AssignLoopTest, AServoWhoseCheckReadWasDisturbedIsGivenButNotChecked) {
+  AssignRun* run = nullptr;
+  std::atomic<bool> idSent{false};
+  std::atomic<bool> armed{false};
+  bool idPlaced = false;
+  sim::SimOptions options = NoServo();
+  // The first start-up after the ID write is the check read's.
+  options.onFrame = [&](const sim::LogEntry& e) {
+    const BoardRequest request = BoardFrames::Decode(e.frame);
+    if (!e.fromHost || armed) return;
+    if (request.WritesAt(board::kCommandArea)) idPlaced = request.data[0] == 0xE1;
+    if (idPlaced && request.IsSend()) idSent = true;
+    if (!idSent || !request.IsStartUp()) return;
+    armed = true;
+    run->sim.SetFault(sim::Fault::WrongChecksum, board::kMemReadCommand, 1);
+  };
+  AssignRun r(
+      {{"connect 1", [&run] { run->sim.SetServo(NewServo(0, 0)); }}, {"disconnect 1", {}, true}},
+      true, cli::Language::English, false, options);
+  run = &r;
+  const AssignOutcome outcome = r.Run(1, 3, 2);
+  ASSERT_TRUE(armed);
+  EXPECT_EQ(outcome.end, End::Quit);
+  ASSERT_EQ(outcome.servos.size(), 1u);
+  EXPECT_EQ(outcome.servos[0].result, ServoRecord::Result::Unchecked);
+  EXPECT_EQ(outcome.notGiven, (std::vector<int>{2, 3}));
+  EXPECT_EQ(r.sim.Servo().id, 1);
+  EXPECT_EQ(r.sim.Servo().speedIndex, 2);
+  const std::string out = r.out.Text();
+  EXPECT_TRUE(Contains(out, R"({"ok": false, "servo": 1, "result": "unchecked")")) << out;
+  EXPECT_TRUE(Contains(out, R"("reason": "verify_not_made")")) << out;
+  EXPECT_TRUE(Contains(r.err.Text(),
+                       "palvekctl: servo 1: ID 1 1.25M written, but the check read "
+                       "could not be made"))
+      << r.err.Text();
 }
 
 TEST(AssignLoopTest, ABoardOrPortLostEndsTheRunWithTheServosDoneSoFar) {

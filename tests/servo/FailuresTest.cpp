@@ -259,13 +259,39 @@ TEST(FailuresTest, ACheckReadFailsUnlessItFindsWhatWasWritten) {
   EXPECT_EQ(other->message,
             "verification failed: expected ID 4 625k, the servo answered ID 3 625k");
 
-  OperationResult none;  // a check read that found no servo is a mismatch, not a lost board
-  none.exchanges = {Record(board::kMemReadCommand, Exchange::Verdict::Accepted)};
+  // A check read the board answered throughout and no servo did is a mismatch, not a lost board.
+  OperationResult none;
+  none.stage = OperationResult::Stage::Search;
+  none.exchanges = {Record(board::kMemReadCommand, Exchange::Verdict::Accepted),
+                    Record(board::kServoSendCommand, Exchange::Verdict::Declined)};
   const auto missing = CheckOutcome(none, 4, 1, Language::English);
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->reason, "verify_mismatch");
   EXPECT_EQ(missing->message,
-            "verification failed: expected ID 4 625k, the servo answered no answer");
+            "verification failed: expected ID 4 625k, but no servo answered the check read");
+
+  // One whose replies came disturbed could not be made: the servo may hold what was written.
+  const struct {
+    Exchange::Verdict verdict;
+    const char* why;
+  } disturbances[] = {
+      {Exchange::Verdict::Silent, "the board did not answer within the receive timeout"},
+      {Exchange::Verdict::Short, "a reply from the board came cut short"},
+      {Exchange::Verdict::BadChecksum, "a reply from the board had a wrong checksum"},
+  };
+  for (const auto& d : disturbances) {
+    OperationResult disturbed = none;
+    disturbed.exchanges.insert(disturbed.exchanges.begin() + 1,
+                               Record(board::kServoSendCommand, d.verdict));
+    const auto notMade = CheckOutcome(disturbed, 4, 1, Language::English);
+    ASSERT_TRUE(notMade);
+    EXPECT_EQ(notMade->failure, Failure::VerifyNotMade);
+    EXPECT_EQ(notMade->reason, "verify_not_made");
+    EXPECT_EQ(notMade->status, FailureOutcome::Status::Failed);
+    EXPECT_EQ(notMade->message, std::string("ID 4 625k written, but the check read could not be "
+                                            "made: ") +
+                                    d.why + ". Run read to check the servo.");
+  }
 
   none.lineLost = true;
   const auto lost = CheckOutcome(none, 4, 1, Language::English);
