@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "board/BoardLine.h"
 #include "cli/AssignCommand.h"
@@ -57,7 +58,10 @@ const char* ReasonKey(PortProblem problem) {
 class Runner {
  public:
   Runner(const CliEnvironment& env, const CliOptions& options)
-      : env_(env), o_(options), msgs_(env.language), console_(env.err, env.errIsTerminal) {}
+      : env_(env),
+        o_(options),
+        msgs_(env.language),
+        console_(env.err, env.errIsTerminal, env.encoding.codeset) {}
 
   int Run() {
     switch (o_.command) {
@@ -235,7 +239,8 @@ class Runner {
     // A stop request before the ID write ends the write at once, with nothing written. From the
     // ID write on it is held back through the write and its check read alike: the servo is
     // already written when the check runs, and the user must learn what it now holds.
-    InterruptDeferral deferral(msgs_.FinishingWrite(), msgs_.StoppingBeforeWrite());
+    InterruptDeferral deferral(console_.Encoded(msgs_.FinishingWrite()),
+                               console_.Encoded(msgs_.StoppingBeforeWrite()));
     host.stopRequested = [&deferral] { return deferral.Requested(); };
     host.writeMayBegin = [&deferral] { return deferral.Hold(); };
     const int status = WriteAndCheck(ops, host, id, speedIndex, deferral);
@@ -284,7 +289,7 @@ class Runner {
     // A search sets the board's bus speed to one speed after another: a stop request is held
     // until the bus speed the board had is back, or the servo has taken the position, as
     // otherwise the next plain move would go out at a speed no servo listens at.
-    InterruptDeferral deferral(msgs_.PuttingBusSpeedBack());
+    InterruptDeferral deferral(console_.Encoded(msgs_.PuttingBusSpeedBack()));
     const int status = MoveAndTell(ops, comm, [&deferral] { return deferral.Requested(); });
     if (status == kExitInterrupted || !deferral.Requested()) return status;
     console_.Line("palvekctl: " + msgs_.StoppedAfterMove());
@@ -327,6 +332,18 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& given) {
   const ParsedArgs parsed = ParseArgs(args);
   CliEnvironment env = given;
   if (parsed.language) env.language = *parsed.language;
+  if (!env.encoding.showsJapanese) env.language = Language::English;
+  // The texts for people reach the terminal in the locale's encoding; JSON stays UTF-8, as JSON
+  // is, for the scripts that read it.
+  const auto close = [](std::FILE* stream) { std::fclose(stream); };
+  std::unique_ptr<std::FILE, decltype(close)> err(nullptr, close);
+  std::unique_ptr<std::FILE, decltype(close)> out(nullptr, close);
+  if (!env.encoding.codeset.empty()) {
+    err.reset(EncodingStream(env.err, env.encoding.codeset));
+    if (err) env.err = err.get();
+    if (!parsed.jsonRequested) out.reset(EncodingStream(env.out, env.encoding.codeset));
+    if (out) env.out = out.get();
+  }
   if (!parsed.options) {
     const Messages msgs(env.language);
     const std::string message = msgs.UsageError(*parsed.error);

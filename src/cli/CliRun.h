@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/LocaleText.h"
 #include "cli/Messages.h"
 
 namespace palvek::cli {
@@ -24,6 +25,9 @@ struct CliEnvironment {
   bool errIsTerminal = false;  // draw a progress line on err
   // The messages' language before --lang, which decides over it: PALVEK_LANG's, else the user's.
   Language language = Language::English;
+  // The locale's encoding, where the texts for people must be converted to it; Japanese gives
+  // way to English where it has no room for Japanese, whatever chose it.
+  LocaleEncoding encoding = {};
 };
 
 // The exit status a failure ends palvekctl with.

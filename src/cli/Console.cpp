@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/LocaleText.h"
+
 namespace palvek::cli {
 
 namespace {
@@ -20,6 +22,10 @@ std::string ProgressLine(int position, int maximum, const std::string& label) {
   line += std::string(count.size() < 5 ? 5 - count.size() : 0, ' ') + count;
   if (!label.empty()) line += " " + label;
   return line;
+}
+
+std::string Console::Encoded(const std::string& text) const {
+  return EncodedText(text, codeset_);
 }
 
 void Console::Line(const std::string& text) {

@@ -4,18 +4,24 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace palvek::cli {
 
 class Console {
  public:
-  // terminal: whether err is a terminal, and so whether a progress line may be drawn.
-  Console(std::FILE* err, bool terminal) : err_(err), terminal_(terminal) {}
+  // terminal: whether err is a terminal, and so whether a progress line may be drawn; codeset:
+  // the encoding err converts its UTF-8 texts to ("" for none).
+  Console(std::FILE* err, bool terminal, std::string codeset = {})
+      : err_(err), terminal_(terminal), codeset_(std::move(codeset)) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   ~Console() { ClearBar(); }
 
   bool Terminal() const { return terminal_; }
+  // text as it reaches err's terminal, for a notice written past the stream (by a signal
+  // handler).
+  std::string Encoded(const std::string& text) const;
   void Line(const std::string& text);
   // Draws (or redraws) the progress line; ignored when err is no terminal.
   void Bar(int position, int maximum, const std::string& label);
@@ -28,6 +34,7 @@ class Console {
 
   std::FILE* err_;
   bool terminal_;
+  std::string codeset_;
   bool barShown_ = false;
   std::string bar_;  // the progress line as last drawn
 };

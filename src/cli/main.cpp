@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   env.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
   // --lang, which RunCli takes, decides over this.
   env.language = palvek::ChooseLanguage(std::nullopt);
+  env.encoding = palvek::cli::UserLocaleEncoding();
   const std::vector<std::string> args(argv + 1, argv + argc);
   return palvek::cli::RunCli(args, env);
 }

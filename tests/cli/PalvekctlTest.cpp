@@ -662,6 +662,64 @@ TEST(PalvekctlTest, APortNameIsEchoedWithItsControlCharactersEscaped) {
   }
 }
 
+// Text converted as the system's own iconv converts it.
+std::string Encoded(const std::string& utf8, const std::string& codeset) {
+  ProcessOptions o;
+  o.input = utf8;
+  return RunProcess({"iconv", "-f", "UTF-8", "-t", codeset}, o).out;
+}
+
+// A user whose locale keeps EUC-JP or Shift_JIS reads palvekctl's Japanese in that encoding; one
+// whose locale has no room for Japanese reads English, though Japanese was asked for. JSON stays
+// UTF-8. The locales are made for the test (localedef), as few systems carry them.
+TEST(PalvekctlTest, JapaneseReachesALocaleOfAnotherEncodingInItsOwn) {
+  namespace fs = std::filesystem;
+  const fs::path locales =
+      fs::temp_directory_path() / ("palvek-locales-" + std::to_string(::getpid()));
+  fs::create_directories(locales);
+  struct Case {
+    const char* locale;
+    const char* source;
+    const char* charmap;
+    const char* codeset;  // "" when Japanese gives way to English
+  };
+  const Case cases[] = {
+      {"ja_JP.eucJP", "ja_JP", "EUC-JP", "EUC-JP"},
+      {"ja_JP.SJIS", "ja_JP", "SHIFT_JIS", "SHIFT_JIS"},
+      {"en_US.ISO-8859-1", "en_US", "ISO-8859-1", ""},
+  };
+  const std::vector<std::string> read = {PALVEKCTL_PATH, "read", "--port", "/dev/palvek-absent"};
+  ProcessOptions utf8;
+  utf8.env = kEnglish;
+  std::vector<std::string> japanese = read;
+  japanese.push_back("--lang=ja");
+  const ProcessResult inJapanese = RunProcess(japanese, utf8);
+  const ProcessResult inEnglish = RunProcess(read, utf8);
+  ASSERT_TRUE(Contains(inJapanese.err, "がありません")) << inJapanese.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const ProcessResult made = RunProcess({"localedef", "--no-warnings=ascii", "-i", c.source, "-f",
+                                           c.charmap, (locales / c.locale).string()});
+    if (made.status != 0) GTEST_SKIP() << "localedef cannot make " << c.locale << ": " << made.err;
+    ProcessOptions options;
+    options.env = {{"LOCPATH", locales.string()},
+                   {"LC_ALL", c.locale},
+                   {"LANG", ""},
+                   {"LC_MESSAGES", ""},
+                   {"PALVEK_LANG", "ja"}};
+    const ProcessResult r = RunProcess(read, options);
+    EXPECT_EQ(r.status, 3);
+    const std::string codeset = c.codeset;
+    EXPECT_EQ(r.err, codeset.empty() ? inEnglish.err : Encoded(inJapanese.err, codeset));
+    std::vector<std::string> json = read;
+    json.push_back("--json");
+    std::vector<std::string> jsonInUtf8 = json;
+    if (!codeset.empty()) jsonInUtf8.push_back("--lang=ja");
+    EXPECT_EQ(RunProcess(json, options).out, RunProcess(jsonInUtf8, utf8).out);
+  }
+  fs::remove_all(locales);
+}
+
 TEST(PalvekctlTest, APortThatGoesAwayIsALineErrorWheneverItGoes) {
   // The board vanishes as one command's frame arrives, as an unplugged adapter would.
   const int commands[] = {0x20 /* the first probe */, 0x0E /* the servo asked, mid-read */};
