@@ -12,7 +12,7 @@
 namespace palvek::cli {
 
 int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messages& messages,
-              Console& console, std::FILE* out, RememberedAdapter& remembered) {
+              Console& console, Output& out, RememberedAdapter& remembered) {
   CliMonitor monitor(nullptr);
   AssignProgress progress(console, messages.language());
   CliHost host;

@@ -2,11 +2,10 @@
 // output, runs the loop with stop requests held, and prints the summary.
 #pragma once
 
-#include <cstdio>
-
 #include "cli/CliArgs.h"
 #include "cli/Console.h"
 #include "cli/Messages.h"
+#include "cli/Output.h"
 #include "ports/RememberedAdapter.h"
 #include "serial/CommX.h"
 #include "serial/UiThread.h"
@@ -15,6 +14,6 @@ namespace palvek::cli {
 
 // Returns the exit status. remembered: the adapter's hints, read first and kept at the end.
 int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messages& messages,
-              Console& console, std::FILE* out, RememberedAdapter& remembered);
+              Console& console, Output& out, RememberedAdapter& remembered);
 
 }  // namespace palvek::cli

@@ -93,8 +93,7 @@ std::string IdRanges(const std::vector<int>& ids) {
 }
 
 void AssignReport::Print(const std::string& text) {
-  std::fputs((text + "\n").c_str(), out_);
-  std::fflush(out_);
+  out_.Write(text + "\n");
 }
 
 void AssignReport::Servo(const ServoRecord& r) {

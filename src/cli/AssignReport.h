@@ -4,20 +4,20 @@
 // Threads: the UI thread only.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/AssignLoop.h"
 #include "cli/Console.h"
 #include "cli/Messages.h"
+#include "cli/Output.h"
 
 namespace palvek::cli {
 
 class AssignReport final : public AssignSink {
  public:
   // out: standard output; console: standard error, for messages.
-  AssignReport(std::FILE* out, Console& console, const Messages& messages, bool json)
+  AssignReport(Output& out, Console& console, const Messages& messages, bool json)
       : out_(out), console_(console), msgs_(messages), json_(json) {}
 
   void Servo(const ServoRecord& record) override;
@@ -28,7 +28,7 @@ class AssignReport final : public AssignSink {
   void Print(const std::string& text);
   std::string Table(const std::vector<ServoRecord>& servos) const;
 
-  std::FILE* out_;
+  Output& out_;
   Console& console_;
   const Messages& msgs_;
   bool json_;

@@ -15,6 +15,7 @@
 #include "cli/InterruptDeferral.h"
 #include "cli/Json.h"
 #include "cli/LineLoss.h"
+#include "cli/Output.h"
 #include "cli/PortDiagnosis.h"
 #include "ports/AdapterKey.h"
 #include "ports/PortList.h"
@@ -57,16 +58,17 @@ const char* ReasonKey(PortProblem problem) {
 
 class Runner {
  public:
-  Runner(const CliEnvironment& env, const CliOptions& options)
+  Runner(const CliEnvironment& env, const CliOptions& options, Output& out)
       : env_(env),
         o_(options),
         msgs_(env.language),
-        console_(env.err, env.errIsTerminal, env.encoding.codeset) {}
+        console_(env.err, env.errIsTerminal, env.encoding.codeset),
+        out_(out) {}
 
   int Run() {
     switch (o_.command) {
       case Command::Help:
-        std::fputs(msgs_.Usage().c_str(), env_.out);
+        out_.Write(msgs_.Usage());
         return kExitOk;
       case Command::Version:
         return Succeed("palvekctl " PALVEK_VERSION,
@@ -74,9 +76,9 @@ class Runner {
       case Command::Ports:
         return Ports();
       case Command::Forget:
-        return RunForget(o_, env_.language, console_, env_.out);
+        return RunForget(o_, env_.language, console_, out_);
       case Command::Doctor:
-        return RunDoctor(o_, msgs_, console_, env_.out);
+        return RunDoctor(o_, msgs_, console_, out_);
       default:
         return OnPort();
     }
@@ -111,10 +113,7 @@ class Runner {
     return status;
   }
 
-  void Print(const std::string& line) {
-    std::fputs((line + "\n").c_str(), env_.out);
-    std::fflush(env_.out);
-  }
+  void Print(const std::string& line) { out_.Write(line + "\n"); }
 
   int Ports() {
     auto ports = ListSystemPorts();
@@ -164,7 +163,7 @@ class Runner {
     RememberedAdapter remembered = RememberedAdapter::ForPort(*target);
     remembered_ = &remembered;
     if (o_.command == Command::Assign) {
-      const int status = RunAssign(comm, ui, o_, msgs_, console_, env_.out, remembered);
+      const int status = RunAssign(comm, ui, o_, msgs_, console_, out_, remembered);
       comm.Close();
       return status;
     }
@@ -318,6 +317,7 @@ class Runner {
   const CliOptions& o_;
   Messages msgs_;
   Console console_;
+  Output& out_;
   TCommX* comm_ = nullptr;                   // the port while one is open
   RememberedAdapter* remembered_ = nullptr;  // the open port's adapter, while a port is open
 };
@@ -328,6 +328,14 @@ int ExitStatusOf(const FailureOutcome& failure) {
   return failure.status == FailureOutcome::Status::PortError ? kExitPortError : kExitFailed;
 }
 
+// What became of the command, once its output is known to have been written or not: output a
+// script was to read and did not get turns success into a failure of its own.
+int Finished(int status, const Output& out, const Messages& msgs, std::FILE* err) {
+  if (out.Failure() == 0) return status;
+  std::fputs(("palvekctl: " + msgs.OutputLost(out.Failure()) + "\n").c_str(), err);
+  return status == kExitOk ? kExitOutputLost : status;
+}
+
 int RunCli(const std::vector<std::string>& args, const CliEnvironment& given) {
   const ParsedArgs parsed = ParseArgs(args);
   CliEnvironment env = given;
@@ -336,27 +344,27 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& given) {
   // The texts for people reach the terminal in the locale's encoding; JSON stays UTF-8, as JSON
   // is, for the scripts that read it.
   const auto close = [](std::FILE* stream) { std::fclose(stream); };
-  std::unique_ptr<std::FILE, decltype(close)> err(nullptr, close);
-  std::unique_ptr<std::FILE, decltype(close)> out(nullptr, close);
+  std::unique_ptr<std::FILE, decltype(close)> encodedErr(nullptr, close);
+  std::unique_ptr<std::FILE, decltype(close)> encodedOut(nullptr, close);
   if (!env.encoding.codeset.empty()) {
-    err.reset(EncodingStream(env.err, env.encoding.codeset));
-    if (err) env.err = err.get();
-    if (!parsed.jsonRequested) out.reset(EncodingStream(env.out, env.encoding.codeset));
-    if (out) env.out = out.get();
+    encodedErr.reset(EncodingStream(env.err, env.encoding.codeset));
+    if (encodedErr) env.err = encodedErr.get();
+    if (!parsed.jsonRequested) encodedOut.reset(EncodingStream(env.out, env.encoding.codeset));
+    if (encodedOut) env.out = encodedOut.get();
   }
+  const Messages msgs(env.language);
+  Output out(env.out);
   if (!parsed.options) {
-    const Messages msgs(env.language);
     const std::string message = msgs.UsageError(*parsed.error);
     std::fputs(("palvekctl: " + message + "\n" + msgs.Usage()).c_str(), env.err);
     if (parsed.jsonRequested) {
-      const std::string json =
-          JsonObject().Add("ok", false).Add("error", message).Add("reason", "usage").Text();
-      std::fputs((json + "\n").c_str(), env.out);
+      out.Write(JsonObject().Add("ok", false).Add("error", message).Add("reason", "usage").Text() +
+                "\n");
     }
-    return kExitUsage;
+    return Finished(kExitUsage, out, msgs, env.err);
   }
-  Runner runner(env, *parsed.options);
-  return runner.Run();
+  Runner runner(env, *parsed.options, out);
+  return Finished(runner.Run(), out, msgs, env.err);
 }
 
 }  // namespace palvek::cli

@@ -16,6 +16,7 @@ enum ExitStatus : int {
   kExitFailed = 1,         // the board or the servo did not answer as needed
   kExitUsage = 2,          // the command line is wrong
   kExitPortError = 3,      // the port cannot be opened or refused its settings
+  kExitOutputLost = 4,     // done, but what it printed could not be written to stdout
   kExitInterrupted = 130,  // stopped on request (Ctrl-C), once a write under way had ended
 };
 

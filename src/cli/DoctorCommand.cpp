@@ -176,7 +176,7 @@ bool AnyProblem(const std::vector<PortCheck>& checks) {
                      [](const PortCheck& c) { return c.status == CheckStatus::Problem; });
 }
 
-void PrintText(std::FILE* out, const std::string& port, const std::vector<PortCheck>& checks) {
+void PrintText(Output& out, const std::string& port, const std::vector<PortCheck>& checks) {
   std::size_t width = 0;
   for (const PortCheck& c : checks) width = std::max(width, c.name.size());
   std::string text = port + "\n";
@@ -188,8 +188,7 @@ void PrintText(std::FILE* out, const std::string& port, const std::vector<PortCh
     text += "  " + status + " " + name + "  " + c.detail + "\n";
     if (!c.fix.empty()) text += "  " + std::string(8, ' ') + " fix: " + c.fix + "\n";
   }
-  std::fputs(text.c_str(), out);
-  std::fflush(out);
+  out.Write(text);
 }
 
 std::string JsonOf(const std::string& port, const std::vector<PortCheck>& checks) {
@@ -209,8 +208,7 @@ std::string JsonOf(const std::string& port, const std::vector<PortCheck>& checks
 
 }  // namespace
 
-int RunDoctor(const CliOptions& options, const Messages& messages, Console& console,
-              std::FILE* out) {
+int RunDoctor(const CliOptions& options, const Messages& messages, Console& console, Output& out) {
   std::vector<std::string> ports;
   if (!options.port.empty()) {
     ports.push_back(options.port);
@@ -241,10 +239,7 @@ int RunDoctor(const CliOptions& options, const Messages& messages, Console& cons
       PrintText(out, target->displayName, checks);
     }
   }
-  if (options.json) {
-    std::fputs((JsonArray(objects) + "\n").c_str(), out);
-    std::fflush(out);
-  }
+  if (options.json) out.Write(JsonArray(objects) + "\n");
   return problem ? kExitFailed : kExitOk;
 }
 

@@ -5,16 +5,14 @@
 // to the servo. One line per check; a problem is followed by the step that fixes it.
 #pragma once
 
-#include <cstdio>
-
 #include "cli/CliArgs.h"
 #include "cli/Console.h"
 #include "cli/Messages.h"
+#include "cli/Output.h"
 
 namespace palvek::cli {
 
 // Returns kExitOk when no check found a problem, kExitFailed otherwise.
-int RunDoctor(const CliOptions& options, const Messages& messages, Console& console,
-              std::FILE* out);
+int RunDoctor(const CliOptions& options, const Messages& messages, Console& console, Output& out);
 
 }  // namespace palvek::cli

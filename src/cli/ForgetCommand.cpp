@@ -11,20 +11,18 @@ namespace palvek::cli {
 namespace {
 
 int Failed(const std::string& message, const char* reason, Console& console, bool json,
-           std::FILE* out) {
+           Output& out) {
   console.Line("palvekctl: " + message);
   if (json) {
-    std::fputs(
-        (JsonObject().Add("ok", false).Add("error", message).Add("reason", reason).Text() + "\n")
-            .c_str(),
-        out);
+    out.Write(JsonObject().Add("ok", false).Add("error", message).Add("reason", reason).Text() +
+              "\n");
   }
   return kExitFailed;
 }
 
 }  // namespace
 
-int RunForget(const CliOptions& options, Language language, Console& console, std::FILE* out) {
+int RunForget(const CliOptions& options, Language language, Console& console, Output& out) {
   const bool ja = language == Language::Japanese;
   PortMemory memory = PortMemory::ForUser();
   PortMemory::Forgot forgot = PortMemory::Forgot::Something;
@@ -47,7 +45,7 @@ int RunForget(const CliOptions& options, Language language, Console& console, st
                      : "could not clear what is remembered in " + memory.FilePath(),
                   "state_unwritable", console, options.json, out);
   }
-  if (options.json) std::fputs((JsonObject().Add("ok", true).Text() + "\n").c_str(), out);
+  if (options.json) out.Write(JsonObject().Add("ok", true).Text() + "\n");
   return kExitOk;
 }
 

@@ -2,15 +2,14 @@
 // the next run searches in the plain order again.
 #pragma once
 
-#include <cstdio>
-
 #include "cli/CliArgs.h"
 #include "cli/Console.h"
 #include "cli/Messages.h"
+#include "cli/Output.h"
 
 namespace palvek::cli {
 
 // Returns the exit status. Nothing is printed on success but the JSON object when asked for.
-int RunForget(const CliOptions& options, Language language, Console& console, std::FILE* out);
+int RunForget(const CliOptions& options, Language language, Console& console, Output& out);
 
 }  // namespace palvek::cli

@@ -1,5 +1,8 @@
 #include "cli/Messages.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "serial/ControlEscapes.h"
 
 namespace palvek::cli {
@@ -33,6 +36,7 @@ std::string Messages::Usage() const {
            "          --probe: ボードを各速度で、サーボを各速度で探す (サーボには書き込まない)\n"
            "  終了コード: 0 成功, 1 操作失敗, 2 使い方の誤り, 3 "
            "ポートを開けない・使用中に失われた,\n"
+           "  4 結果を標準出力に書き込めなかった,\n"
            "  130 Ctrl-C (ID書込の後なら書込を終えてから停止。その前なら何も書き込まずに停止)\n"
            "  --lang: メッセージの言語 (既定: PALVEK_LANG、なければロケール)\n";
   }
@@ -54,7 +58,8 @@ std::string Messages::Usage() const {
          "          --probe: also asks for the board at each rate and searches for the servo\n"
          "          (nothing is written to the servo)\n"
          "  exit status: 0 success, 1 operation failed, 2 usage error, 3 port cannot be opened or\n"
-         "  went away, 130 Ctrl-C (once a write has sent its ID write: stopped when it ends)\n"
+         "  went away, 4 the result could not be written to stdout,\n"
+         "  130 Ctrl-C (once a write has sent its ID write: stopped when it ends)\n"
          "  --lang: the messages' language (default: PALVEK_LANG, else the locale's)\n";
 }
 
@@ -208,6 +213,15 @@ std::string Messages::StaleLocks(const std::string& port, const std::vector<Stal
          (alsoHeld ? ""
                    : " If no program uses the port, remove " +
                          std::string(one ? "that file" : "those files") + " and try again.");
+}
+
+std::string Messages::OutputLost(int error) const {
+  // EBADF: the descriptor is not open for writing, as standard output started closed is kept.
+  const std::string why = error == EBADF
+                              ? (ja() ? "標準出力が閉じています" : "standard output is closed")
+                              : std::string(std::strerror(error));
+  return ja() ? "出力を標準出力に書き込めませんでした (" + why + ")"
+              : "the output could not be written to standard output (" + why + ")";
 }
 
 std::string Messages::PortsUnreadable() const {

@@ -45,6 +45,8 @@ class Messages {
                         const std::vector<StaleLock>& staleLocks = {},
                         const AccessAdvice& access = {}) const;
   std::string PortsUnreadable() const;
+  // Standard output refused what the command printed: error is the errno of the failure.
+  std::string OutputLost(int error) const;
   // After the port list, when this user may open none of the system's serial ports; access: the
   // advice for one of them.
   std::string PortsNotPermitted(const AccessAdvice& access) const;

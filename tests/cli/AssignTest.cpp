@@ -136,7 +136,7 @@ struct AssignRun {
         progress(console, language),
         ops(link.comm, link.ui, monitor, progress, host),
         person(std::move(script)),
-        report(out.file(), console, messages, json) {}
+        report(output, console, messages, json) {}
 
   AssignOutcome Run(int from, int to, std::optional<int> speed) {
     cli::AssignLoop loop(ops, host, progress, messages, person, report);
@@ -150,6 +150,7 @@ struct AssignRun {
   sim::SimHost& sim = link.sim;
   cli::Messages messages;
   Captured out;
+  cli::Output output{out.file()};
   Captured err;
   cli::Console console;
   cli::CliMonitor monitor{nullptr};
@@ -528,10 +529,11 @@ TEST(AssignLoopTest, EveryLookStartsWithTheRunsOwnReceiveTimeout) {
 
 TEST(AssignReportTest, SummaryInJapaneseKeepsItsColumnsAligned) {
   Captured out;
+  cli::Output output(out.file());
   Captured err;
   cli::Console console(err.file(), false);
   const cli::Messages ja(cli::Language::Japanese);
-  cli::AssignReport report(out.file(), console, ja, false);
+  cli::AssignReport report(output, console, ja, false);
   AssignOutcome outcome;
   outcome.end = End::Quit;
   outcome.servos = {{ServoRecord::Result::Assigned, 1, 0, 0, 12, 2, "", "", std::nullopt},

@@ -19,6 +19,7 @@
 #include "tests/support/BoardFrames.h"
 #include "tests/support/Conformance.h"
 #include "tests/support/OtherPrograms.h"
+#include "tests/support/TempFolder.h"
 
 namespace palvek::test {
 namespace {
@@ -194,11 +195,13 @@ TEST(PalvekctlTest, CtrlCDuringTheCheckReadStillTellsTheOutcome) {
 }
 
 // A write must run to its end whatever happens to the program's own output: cut off between
-// its ID write and its ROM write, the servo keeps a new ID with its old speed.
+// its ID write and its ROM write, the servo keeps a new ID with its old speed. Its result lost
+// on the way to stdout is then a status of its own.
 TEST(PalvekctlTest, AWriteEndsWhateverBecomesOfItsOutput) {
   struct Case {
     const char* what;
     ProcessOptions run;
+    int status;
   };
   ProcessOptions readersGone;
   readersGone.readersGone = true;
@@ -206,19 +209,59 @@ TEST(PalvekctlTest, AWriteEndsWhateverBecomesOfItsOutput) {
   stderrClosed.closedStreams = {2};
   ProcessOptions allClosed;
   allClosed.closedStreams = {0, 1, 2};
-  const Case cases[] = {{"nobody reads stdout and stderr", readersGone},
-                        {"started without stderr", stderrClosed},
-                        {"started without any standard stream", allClosed}};
+  const Case cases[] = {{"nobody reads stdout and stderr", readersGone, 4},
+                        {"started without stderr", stderrClosed, 0},
+                        {"started without any standard stream", allClosed, 4}};
   for (const Case& c : cases) {
     TestSimHost sim(Servo(0, 0));
     auto r = Ctl({"write", "--monitor", "--verify", "--port", sim.SlavePath(), "--id", "12",
                   "--speed", "1.25M"},
                  c.run);
-    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(sim.Servo().id, 12) << c.what;
     EXPECT_EQ(sim.Servo().speedIndex, 2) << c.what;
     // The program's text never reaches the line: the board saw nothing but frames.
     for (const auto& e : sim.Log()) EXPECT_FALSE(e.fromHost && e.discarded) << c.what;
+  }
+}
+
+// What a command prints is its result: one that could not be written (a full disk, a closed
+// stdout) is a failure of its own, said on stderr, never status 0. A command that prints nothing
+// loses nothing.
+TEST(PalvekctlTest, OutputThatCannotBeWrittenIsNoSuccess) {
+  TestSimHost sim(Servo(5, 1));
+  const std::string state = TempFolder("output").string();
+  struct Case {
+    std::vector<std::string> args;  // "PORT" stands for the simulator's port
+    bool closed;                    // stdout closed, else /dev/full
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"read", "--json", "--port", "PORT"}, false, 4, "(No space left on device)"},
+      {{"read", "--port", "PORT"}, true, 4, "(standard output is closed)"},
+      {{"doctor", "--port", "PORT"}, false, 4, "could not be written to standard output"},
+      {{"forget", "--json"}, false, 4, "could not be written to standard output"},
+      {{"--help"}, true, 4, "could not be written to standard output"},
+      {{"forget"}, true, 0, ""},
+      {{"read", "--json", "--port", "/dev/palvek-absent"}, false, 3, "could not be written"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (auto& a : args) {
+      if (a == "PORT") a = sim.SlavePath();
+    }
+    SCOPED_TRACE(args.front() + (c.closed ? " with stdout closed" : " to /dev/full"));
+    ProcessOptions run;
+    run.env = {{"PALVEK_STATE_DIR", state}};
+    if (c.closed) {
+      run.closedStreams = {1};
+    } else {
+      run.stdoutPath = "/dev/full";
+    }
+    const auto r = Ctl(args, run);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
   }
 }
 

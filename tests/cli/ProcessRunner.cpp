@@ -48,6 +48,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     // and leaves nothing in the developer's, unless it names a folder of its own.
     ::setenv("PALVEK_STATE_DIR", "", 1);
     for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+    if (!options.stdoutPath.empty()) {
+      const int file = ::open(options.stdoutPath.c_str(), O_WRONLY);
+      if (file < 0) ::_exit(126);
+      ::dup2(file, 1);
+      ::close(file);
+    }
     for (int fd : options.closedStreams) ::close(fd);
     ::execvp(args[0], args.data());
     ::_exit(127);

@@ -23,6 +23,7 @@ struct ProcessOptions {
   std::function<void(int pid)> started;                  // called once it runs
   bool readersGone = false;       // nobody reads its stdout and stderr: writes there fail
   std::vector<int> closedStreams;  // standard descriptors (0-2) it starts without
+  std::string stdoutPath;          // its stdout goes to this file (opened for writing) instead
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
