@@ -15,9 +15,19 @@ bool AllDigits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A whole number, with an optional sign: an ID can be told "not a number" apart from "out of
+// range" only once the text is known to be a number at all.
+bool IsWholeNumber(const std::string& text) {
+  const std::size_t start = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+  return AllDigits(text.substr(start));
+}
+
 std::optional<int> ParseId(const std::string& text) {
-  if (!AllDigits(text) || text.size() > 3) return std::nullopt;
-  const int id = std::stoi(text);
+  if (!AllDigits(text)) return std::nullopt;
+  const std::size_t firstNonZero = std::min(text.find_first_not_of('0'), text.size());
+  const std::string significant = text.substr(firstNonZero);
+  if (significant.size() > 2) return std::nullopt;
+  const int id = significant.empty() ? 0 : std::stoi(significant);
   if (id > servo::kMaxId) return std::nullopt;
   return id;
 }
@@ -121,7 +131,10 @@ struct Parser {
     } else if (name == "--id" || name == "--from" || name == "--to") {
       std::optional<int>& id = name == "--id" ? o.id : name == "--from" ? o.from : o.to;
       id = ParseId(value);
-      if (!id) return Fail(UsageError::Kind::BadId, value);
+      if (!id) {
+        return Fail(IsWholeNumber(value) ? UsageError::Kind::IdOutOfRange : UsageError::Kind::BadId,
+                    value);
+      }
     } else {
       o.speedIndex = SpeedIndexByName(value);
       if (!o.speedIndex) return Fail(UsageError::Kind::BadSpeed, value);

@@ -39,7 +39,8 @@ struct UsageError {
     MissingOption,    // subject: the option
     MissingPosition,
     ExtraArgument,  // subject: the argument
-    BadId,          // subject: the value
+    BadId,          // subject: the value, which is no whole number
+    IdOutOfRange,   // subject: the value, a whole number outside 0 to 31
     BadSpeed,       // subject: the value
     BadPosition,    // subject: the value
     BadPort,        // subject: the value

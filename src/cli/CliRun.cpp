@@ -6,6 +6,7 @@
 
 #include "board/BoardLine.h"
 #include "cli/AssignCommand.h"
+#include "cli/BarePortName.h"
 #include "cli/CliArgs.h"
 #include "cli/CliSinks.h"
 #include "cli/Console.h"
@@ -356,14 +357,19 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& given) {
   Output out(env.out);
   if (!parsed.options) {
     const std::string message = msgs.UsageError(*parsed.error);
-    std::fputs(("palvekctl: " + message + "\n" + msgs.Usage()).c_str(), env.err);
+    std::fputs(("palvekctl: " + message + "\n" + msgs.TryHelp() + "\n").c_str(), env.err);
     if (parsed.jsonRequested) {
       out.Write(JsonObject().Add("ok", false).Add("error", message).Add("reason", "usage").Text() +
                 "\n");
     }
     return Finished(kExitUsage, out, msgs, env.err);
   }
-  Runner runner(env, *parsed.options, out);
+  CliOptions options = *parsed.options;
+  if (const std::optional<std::string> device = DeviceForBareName(options.port)) {
+    std::fputs(("palvekctl: " + msgs.BarePortName(options.port, *device) + "\n").c_str(), env.err);
+    options.port = *device;
+  }
+  Runner runner(env, options, out);
   return Finished(runner.Run(), out, msgs, env.err);
 }
 

@@ -93,8 +93,11 @@ std::string Messages::UsageError(const cli::UsageError& e) const {
     case K::ExtraArgument:
       return ja() ? "余分な引数 '" + s + "'" : "unexpected argument '" + s + "'";
     case K::BadId:
-      return ja() ? "ID '" + s + "' は 0〜31 の整数ではありません"
-                  : "ID '" + s + "' is not a whole number from 0 to 31";
+      return ja() ? "ID '" + s + "' は数ではありません (サーボIDは 0〜31)"
+                  : "ID '" + s + "' is not a number (servo IDs are 0 to 31)";
+    case K::IdOutOfRange:
+      return ja() ? "ID " + s + " は範囲外です (サーボIDは 0〜31)"
+                  : "ID " + s + " is out of range (servo IDs are 0 to 31)";
     case K::BadSpeed:
       return ja() ? "通信速度 '" + s + "' は 115.2k, 625k, 1.25M のいずれでもありません"
                   : "speed '" + s + "' is not one of 115.2k, 625k, 1.25M";
@@ -112,6 +115,17 @@ std::string Messages::UsageError(const cli::UsageError& e) const {
                   : "ID range " + s + ": --from is above --to";
   }
   return {};
+}
+
+std::string Messages::TryHelp() const {
+  return ja() ? "使い方は 'palvekctl --help' で表示します。" : "Try 'palvekctl --help'.";
+}
+
+std::string Messages::BarePortName(const std::string& given, const std::string& path) const {
+  const std::string name = EscapeControls(given);
+  const std::string device = EscapeControls(path);
+  return ja() ? "ここに " + name + " というファイルはないため、" + device + " を使います"
+              : "no file " + name + " here: trying " + device;
 }
 
 std::string Messages::PortError(PortProblem problem, const std::string& port,

@@ -35,6 +35,10 @@ class Messages {
 
   std::string Usage() const;  // the usage lines, ending in a line break
   std::string UsageError(const cli::UsageError& error) const;
+  // A bare port name that is no file here, taken as the device path.
+  std::string BarePortName(const std::string& given, const std::string& path) const;
+  // The line under a usage error, pointing to the usage lines.
+  std::string TryHelp() const;
 
   // port: as the user gave it; detail: the serial component's own message; holders: programs
   // that hold the port open, when they could be found; staleLocks: lock files that lock it

@@ -582,7 +582,7 @@ TEST(AssignArgsTest, TakesItsRangeAndRefusesWhatDoesNotFit) {
   const std::pair<std::vector<std::string>, Kind> bad[] = {
       {{"assign", "--port", "/dev/x"}, Kind::MissingOption},
       {{"assign", "--port", "/dev/x", "--from", "9", "--to", "8"}, Kind::BadRange},
-      {{"assign", "--port", "/dev/x", "--from", "1", "--to", "32"}, Kind::BadId},
+      {{"assign", "--port", "/dev/x", "--from", "1", "--to", "32"}, Kind::IdOutOfRange},
       {{"assign", "--port", "/dev/x", "--from", "1", "--id", "2"}, Kind::NotForCommand},
       {{"assign", "--port", "/dev/x", "--from", "1", "--monitor"}, Kind::NotForCommand},
       {{"read", "--port", "/dev/x", "--from", "1"}, Kind::NotForCommand},

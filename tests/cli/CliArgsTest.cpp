@@ -43,9 +43,12 @@ TEST(CliArgsTest, RejectsEveryMalformedLineNamingTheCulprit) {
       {"read --port OFF", Kind::BadPort, "OFF"},
       {"write --port /dev/x --speed 625k", Kind::MissingOption, "--id"},
       {"write --port /dev/x --id 3", Kind::MissingOption, "--speed"},
-      {"write --port /dev/x --id 32 --speed 625k", Kind::BadId, "32"},
-      {"write --port /dev/x --id -1 --speed 625k", Kind::BadId, "-1"},
+      {"write --port /dev/x --id 32 --speed 625k", Kind::IdOutOfRange, "32"},
+      {"write --port /dev/x --id -1 --speed 625k", Kind::IdOutOfRange, "-1"},
+      {"write --port /dev/x --id 99999999999 --speed 625k", Kind::IdOutOfRange, "99999999999"},
+      {"assign --port /dev/x --from 40", Kind::IdOutOfRange, "40"},
       {"write --port /dev/x --id 0x3 --speed 625k", Kind::BadId, "0x3"},
+      {"write --port /dev/x --id 3.0 --speed 625k", Kind::BadId, "3.0"},
       {"write --port /dev/x --id 3 --speed 9600", Kind::BadSpeed, "9600"},
       {"write --port /dev/x --id 3 --speed 625", Kind::BadSpeed, "625"},
       {"move --port /dev/x", Kind::MissingPosition, ""},
@@ -71,7 +74,7 @@ TEST(CliArgsTest, RejectsEveryMalformedLineNamingTheCulprit) {
 }
 
 TEST(CliArgsTest, AcceptsGoodLines) {
-  auto write = ParseArgs(Split("--json write --id=31 --port COM03 --speed 1.25m --verify"));
+  auto write = ParseArgs(Split("--json write --id=0031 --port COM03 --speed 1.25m --verify"));
   ASSERT_TRUE(write.options.has_value());
   EXPECT_EQ(write.options->command, Command::Write);
   EXPECT_EQ(write.options->port, "COM03");

@@ -21,6 +21,18 @@ TEST(Messages, ABusyPortTellsItsStaleLockAndItsHolderApart) {
             "は他のプログラムが使用中です (minicom (pid 42))。そのプログラムを終了してください。");
 }
 
+// An ID that is a number says what is wrong with it: its range, not its form.
+TEST(Messages, AnIdSaysWhetherItIsNoNumberOrOutOfRange) {
+  const Messages en(Language::English);
+  const Messages ja(Language::Japanese);
+  EXPECT_EQ(en.UsageError({UsageError::Kind::IdOutOfRange, "40"}),
+            "ID 40 is out of range (servo IDs are 0 to 31)");
+  EXPECT_EQ(en.UsageError({UsageError::Kind::BadId, "x1"}),
+            "ID 'x1' is not a number (servo IDs are 0 to 31)");
+  EXPECT_EQ(ja.UsageError({UsageError::Kind::IdOutOfRange, "40"}),
+            "ID 40 は範囲外です (サーボIDは 0〜31)");
+}
+
 // What a run remembers of an adapter is tried first only where it can be: the board's rate and
 // the servo's speed. The ID is kept, and searches for it would be no faster.
 TEST(Messages, TheHelpPromisesNoTryOfTheRememberedId) {

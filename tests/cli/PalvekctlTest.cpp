@@ -968,9 +968,40 @@ TEST(PalvekctlTest, HelpAndVersionSucceed) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("palvekctl ", 0), 0u);
   EXPECT_TRUE(Contains(Json(Ctl({"--version", "--json"}).out), "\"version\": \"")) << version.out;
-  auto bad = Ctl({"frobnicate"});
+}
+
+// A usage error is its one line and the way to the help, in the language chosen; the help
+// itself is asked for.
+TEST(PalvekctlTest, AUsageErrorIsOneLineAndTheWayToTheHelp) {
+  const auto bad = Ctl({"frobnicate"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_TRUE(Contains(bad.err, "unknown command 'frobnicate'") && Contains(bad.err, "usage:"));
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "palvekctl: unknown command 'frobnicate' (one of ports, read, write, move, "
+                     "assign, forget, doctor)\nTry 'palvekctl --help'.\n");
+  const auto range = Ctl({"write", "--port", "/dev/x", "--id", "40", "--speed", "625k"});
+  EXPECT_EQ(range.status, 2);
+  EXPECT_EQ(range.err,
+            "palvekctl: ID 40 is out of range (servo IDs are 0 to 31)\nTry 'palvekctl --help'.\n");
+  const auto ja = Ctl({"read", "--lang", "ja"});
+  EXPECT_EQ(ja.err, "palvekctl: オプション --port が必要です\n"
+                    "使い方は 'palvekctl --help' で表示します。\n");
+}
+
+// A port named as `ls /dev` shows it is the device, unless a file of that name is here; palvekctl
+// says which it took.
+TEST(PalvekctlTest, ABarePortNameIsTheDeviceWhenNoSuchFileIsHere) {
+  const std::string name = "palvek-bare-" + std::to_string(::getpid());
+  const auto absent = Ctl({"read", "--port", name});
+  EXPECT_EQ(absent.status, 3);
+  EXPECT_TRUE(Contains(absent.err, "palvekctl: no file " + name + " here: trying /dev/" + name +
+                                       "\npalvekctl: port /dev/" + name + " does not exist."))
+      << absent.err;
+  std::ofstream(name) << "";
+  const auto here = Ctl({"read", "--port", name});
+  std::filesystem::remove(name);
+  EXPECT_EQ(here.status, 3);
+  EXPECT_EQ(here.err.find("/dev/"), std::string::npos) << here.err;
+  EXPECT_TRUE(Contains(here.err, "port " + name + " is not a serial device.")) << here.err;
 }
 
 TEST(PalvekctlTest, ProgressLineOnlyOnATerminal) {
