@@ -211,7 +211,6 @@ struct Parser {
       if (positionals.size() < 2) return Fail(UsageError::Kind::MissingPosition);
       o.position = ParsePosition(positionals[1]);
       if (!o.position) return Fail(UsageError::Kind::BadPosition, positionals[1]);
-      if (!o.id) o.id = 0;
     }
     if (o.command == Command::Assign) {
       if (!o.to) o.to = servo::kMaxId;

@@ -15,7 +15,7 @@ enum class Command { Ports, Read, Write, Move, Assign, Forget, Doctor, Help, Ver
 struct CliOptions {
   Command command = Command::Help;
   std::string port;
-  std::optional<int> id;
+  std::optional<int> id;  // move: unset means the ID last found through the adapter, else 0
   std::optional<int> speedIndex;
   std::optional<int> position;  // already limited to the servo's range
   std::optional<int> from;      // assign: the first ID to give

@@ -284,33 +284,44 @@ class Runner {
                    json);
   }
 
+  // The servo a move is for: the one named, else the one last found through this adapter, as
+  // the user most likely means the servo they just read or wrote.
+  int MoveId() const {
+    if (o_.id) return *o_.id;
+    const int remembered = remembered_ != nullptr ? remembered_->Id() : -1;
+    return remembered >= 0 ? remembered : 0;
+  }
+
   int Move(ServoOperations& ops, TCommX& comm) {
-    if (!o_.speedIndex) return MoveAndTell(ops, comm, {});
+    const int id = MoveId();
+    if (!o_.speedIndex) return MoveAndTell(ops, comm, id, {});
     // A search sets the board's bus speed to one speed after another: a stop request is held
     // until the bus speed the board had is back, or the servo has taken the position, as
     // otherwise the next plain move would go out at a speed no servo listens at.
-    InterruptDeferral deferral(console_.Encoded(msgs_.PuttingBusSpeedBack()));
-    const int status = MoveAndTell(ops, comm, [&deferral] { return deferral.Requested(); });
+    InterruptDeferral deferral(console_.Encoded(msgs_.PuttingBusSpeedBack(id)));
+    const int status = MoveAndTell(ops, comm, id, [&deferral] { return deferral.Requested(); });
     if (status == kExitInterrupted || !deferral.Requested()) return status;
-    console_.Line("palvekctl: " + msgs_.StoppedAfterMove());
+    console_.Line("palvekctl: " + msgs_.StoppedAfterMove(id));
     return kExitInterrupted;
   }
 
-  int MoveAndTell(ServoOperations& ops, TCommX& comm, const std::function<bool()>& stop) {
+  int MoveAndTell(ServoOperations& ops, TCommX& comm, int id, const std::function<bool()>& stop) {
     const int position = *o_.position;
     MoveResult m;  // nothing sent while the port is closed
-    if (comm.IsOpen()) m = MoveServo(ops, *o_.id, position, o_.speedIndex.has_value(), stop);
+    m.id = id;
+    if (comm.IsOpen()) m = MoveServo(ops, id, position, o_.speedIndex.has_value(), stop);
     if (m.moved) Learned(ops, *m.moved);
-    if (m.stopped && !m.lineLost) return Fail(kExitInterrupted, "interrupted", msgs_.MoveStopped());
+    if (m.stopped && !m.lineLost)
+      return Fail(kExitInterrupted, "interrupted", msgs_.MoveStopped(id));
     if (auto failed = MoveOutcome(m, env_.language)) return Fail(*failed);
     JsonObject json;
-    json.Add("ok", true).Add("id", *o_.id);
+    json.Add("ok", true).Add("id", id);
     if (m.speedIndex >= 0)
       json.Add("speed", SpeedName(m.speedIndex)).Add("speed_index", m.speedIndex);
     json.Add("position", position);
     const std::string speed = m.speedIndex >= 0 ? SpeedName(m.speedIndex) : "(bus speed unknown)";
     return Succeed(
-        "ID " + std::to_string(*o_.id) + " " + speed + " moved to " + std::to_string(position),
+        "ID " + std::to_string(id) + " " + speed + " moved to " + std::to_string(position),
         json);
   }
 

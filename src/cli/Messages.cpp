@@ -29,7 +29,8 @@ std::string Messages::Usage() const {
            "  assign: 1台ずつつないだサーボに ID N〜M (既定 31) を順に設定 (q で終了)。\n"
            "          --speed: 設定する速度 (既定: 各サーボが応答した速度)\n"
            "  アダプタごとに前回のボード速度とサーボ速度を覚え、次回はそれから試す (サーボIDも\n"
-           "  記録するが、探索には使わない。PALVEK_STATE_DIR で保存先を変更、空で無効)。\n"
+           "  記録するが、探索には使わない)。--id のない move はそのIDを使う (なければ 0)。\n"
+           "  PALVEK_STATE_DIR で保存先を変更、空で無効。\n"
            "  forget: 覚えた内容を消す\n"
            "  doctor: 各ポート (または PORT) のアダプタ・権限・使用中のプログラム・遅延タイマ・\n"
            "          通信速度を確認し、問題ごとに直し方を示す (問題があれば終了コード 1)。\n"
@@ -51,8 +52,9 @@ std::string Messages::Usage() const {
          "          q stops. --speed: the speed to give (default: the speed each servo answers "
          "at)\n"
          "  Each adapter's last board rate and servo speed are tried first next time; the\n"
-         "  servo's ID is kept beside them as a record only (PALVEK_STATE_DIR: where they are\n"
-         "  kept; empty: not kept). forget: clears them\n"
+         "  servo's ID is kept beside them as a record only, and move without --id is for it\n"
+         "  (else ID 0). PALVEK_STATE_DIR: where they are kept; empty: not kept. forget: clears\n"
+         "  them\n"
          "  doctor: checks each port (or PORT): adapter, access, programs holding it, latency\n"
          "          timer, line rates; each problem with its fix (exit status 1 on a problem).\n"
          "          --probe: also asks for the board at each rate and searches for the servo\n"
@@ -308,20 +310,24 @@ std::string Messages::StoppedBeforeWrite() const {
               : "stopped on request before the write began: nothing was written to the servo";
 }
 
-std::string Messages::PuttingBusSpeedBack() const {
-  return ja() ? "palvekctl: ボードのバス速度を元に戻してから終了します"
-              : "palvekctl: putting the board's bus speed back first";
+std::string Messages::PuttingBusSpeedBack(int id) const {
+  const std::string n = std::to_string(id);
+  return ja() ? "palvekctl: ID " + n + " の移動を中断します。ボードのバス速度を元に戻してから終了します"
+              : "palvekctl: stopping the move of ID " + n +
+                    "; putting the board's bus speed back first";
 }
 
-std::string Messages::MoveStopped() const {
-  return ja() ? "中断の指示により停止しました。サーボは動かしていません。ボードのバス速度は元のまま"
-                "です"
-              : "stopped on request: no servo was moved, and the board's bus speed is as it was";
+std::string Messages::MoveStopped(int id) const {
+  const std::string n = std::to_string(id);
+  return ja() ? "中断の指示により停止しました。ID " + n +
+                    " のサーボは動かしていません。ボードのバス速度は元のままです"
+              : "stopped on request: the servo with ID " + n +
+                    " was not moved, and the board's bus speed is as it was";
 }
 
-std::string Messages::StoppedAfterMove() const {
-  return ja() ? "中断の指示により、移動の終了後に停止しました"
-              : "stopped on request after the move ended";
+std::string Messages::StoppedAfterMove(int id) const {
+  return ja() ? "中断の指示により、ID " + std::to_string(id) + " の移動の終了後に停止しました"
+              : "stopped on request after the move of ID " + std::to_string(id) + " ended";
 }
 
 std::string Messages::AssignConnect(int id) const {

@@ -63,9 +63,10 @@ class Messages {
   std::string StoppedBeforeWrite() const;
   // move --speed: shown the moment a stop request arrives, and when it ended the search (no
   // servo moved, the bus speed back) or came once the move had ended.
-  std::string PuttingBusSpeedBack() const;
-  std::string MoveStopped() const;
-  std::string StoppedAfterMove() const;
+  // id: the servo the move was for.
+  std::string PuttingBusSpeedBack(int id) const;
+  std::string MoveStopped(int id) const;
+  std::string StoppedAfterMove(int id) const;
 
   // assign: what the person at the board is asked to do, while the run waits for them.
   std::string AssignConnect(int id) const;

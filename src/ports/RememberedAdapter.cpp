@@ -16,6 +16,10 @@ RememberedAdapter RememberedAdapter::ForPort(const PortTarget& target) {
   return RememberedAdapter(std::move(memory), std::move(key), AdapterName(target));
 }
 
+int RememberedAdapter::Id() const {
+  return memory_.Enabled() ? memory_.Recall(key_).id : -1;
+}
+
 void RememberedAdapter::Recall(ServoOperations& ops) const {
   if (!memory_.Enabled()) return;
   const PortHint hint = memory_.Recall(key_);

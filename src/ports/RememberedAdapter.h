@@ -23,6 +23,8 @@ class RememberedAdapter {
 
   const std::string& Key() const { return key_; }
 
+  // The servo's ID last found or given through this adapter; -1 when none is remembered.
+  int Id() const;
   // Call once the port is open: the hints hold for this opening only.
   void Recall(ServoOperations& ops) const;
   // Keeps the board's rate, the servo's speed and, when the operation succeeded with one, the

@@ -187,14 +187,16 @@ std::optional<FailureOutcome> CheckOutcome(const OperationResult& check, int id,
 }
 
 std::optional<FailureOutcome> MoveOutcome(const MoveResult& move, Language language) {
+  // Every word of a move names the servo it was for, as a default ID may not be the one meant.
+  const std::string servo = "ID " + std::to_string(move.id) + ": ";
   if (move.lineLost)
-    return Outcome(Failure::LineLost, FailureMessage(Failure::LineLost, language, ""));
+    return Outcome(Failure::LineLost, servo + FailureMessage(Failure::LineLost, language, ""));
   if (move.ok()) return std::nullopt;
   // A board that would not take the bus speed never got the position command at all.
   const Failure failure = move.moved ? MoveFailure(*move.moved) : Failure::MoveNotAnswered;
   if (failure == Failure::MoveServoSilent)
     return Outcome(failure, MoveServoSilentText(move.id, move.everySpeed, language));
-  return Outcome(failure, FailureMessage(failure, language, ""));
+  return Outcome(failure, servo + FailureMessage(failure, language, ""));
 }
 
 }  // namespace palvek

@@ -84,7 +84,7 @@ TEST(CliArgsTest, AcceptsGoodLines) {
 
   auto move = ParseArgs(Split("move --port /dev/ttyUSB0 9000 --monitor"));
   ASSERT_TRUE(move.options.has_value());
-  EXPECT_EQ(move.options->id, 0);
+  EXPECT_FALSE(move.options->id.has_value());  // the servo last found, when the run knows it
   EXPECT_EQ(move.options->position, 9000);
   EXPECT_TRUE(move.options->monitor);
 

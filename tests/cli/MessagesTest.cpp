@@ -34,16 +34,18 @@ TEST(Messages, AnIdSaysWhetherItIsNoNumberOrOutOfRange) {
 }
 
 // What a run remembers of an adapter is tried first only where it can be: the board's rate and
-// the servo's speed. The ID is kept, and searches for it would be no faster.
+// the servo's speed. The ID is kept, and searches for it would be no faster; a move without an
+// ID is for it.
 TEST(Messages, TheHelpPromisesNoTryOfTheRememberedId) {
   const std::string english = Messages(Language::English).Usage();
   EXPECT_NE(english.find("last board rate and servo speed are tried first next time; the\n"
-                         "  servo's ID is kept beside them as a record only"),
+                         "  servo's ID is kept beside them as a record only, and move without --id "
+                         "is for it"),
             std::string::npos)
       << english;
   const std::string japanese = Messages(Language::Japanese).Usage();
   EXPECT_NE(japanese.find("前回のボード速度とサーボ速度を覚え、次回はそれから試す (サーボIDも\n"
-                          "  記録するが、探索には使わない。"),
+                          "  記録するが、探索には使わない)。--id のない move はそのIDを使う"),
             std::string::npos)
       << japanese;
   for (const std::string& text : {english, japanese})

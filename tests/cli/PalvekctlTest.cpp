@@ -489,6 +489,37 @@ TEST(PalvekctlTest, MoveSendsOnePositionLimitedToTheRange) {
   EXPECT_EQ(sim.Servo().position, 11500);
 }
 
+// A move without --id is for the servo last found through the adapter, else for ID 0; whatever
+// becomes of it names the ID it was for.
+TEST(PalvekctlTest, AMoveWithoutAnIdIsForTheServoLastFound) {
+  const std::filesystem::path state =
+      std::filesystem::temp_directory_path() / ("palvek-ctl-move-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(state);
+  ProcessOptions remembering;
+  remembering.env = {{"PALVEK_STATE_DIR", state.string()}};
+  ProcessOptions forgetful;
+  forgetful.env = {{"PALVEK_STATE_DIR", ""}};
+  TestSimHost sim(Servo(7, 1));
+  ASSERT_EQ(Ctl({"read", "--port", sim.SlavePath()}, remembering).status, 0);
+  const auto moved = Ctl({"move", "--port", sim.SlavePath(), "8000"}, remembering);
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(moved.out, "ID 7 625k moved to 8000\n");
+  EXPECT_EQ(sim.Servo().position, 8000);
+
+  const auto unknown = Ctl({"move", "--port", sim.SlavePath(), "9000"}, forgetful);
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_TRUE(Contains(unknown.err, "no servo with ID 0 answered")) << unknown.err;
+  EXPECT_EQ(sim.Servo().position, 8000);
+
+  sim.SetFault(sim::Fault::Silent);
+  const auto silent = Ctl({"move", "--port", sim.SlavePath(), "9000"}, remembering);
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_EQ(silent.err.rfind("palvekctl: ID 7: the board did not take the position command", 0),
+            0u)
+      << silent.err;
+  std::filesystem::remove_all(state);
+}
+
 TEST(PalvekctlTest, PortsListsDevicePathsAndJson) {
   auto text = Ctl({"ports"});
   EXPECT_EQ(text.status, 0) << text.err;
