@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <utility>
 
 namespace palvek {
@@ -97,12 +98,16 @@ void PositionControls::SpinDoubleClick() {
 }
 
 void PositionControls::SendPosition() {
+  const auto send = [this] {
+    const std::optional<OperationResult> moved = ops_.MovePosition(selectedId_(), SpinValue());
+    if (moved && onMoved) onMoved(*moved);
+  };
   if (!onSendFailed) {
-    ops_.MovePosition(selectedId_(), SpinValue());
+    send();
     return;
   }
   try {
-    ops_.MovePosition(selectedId_(), SpinValue());
+    send();
   } catch (const std::exception& e) {
     onSendFailed(e);
   }

@@ -41,6 +41,9 @@ class PositionControls {
 
   // Called whenever ScrollPosition() or SpinText() changed, so the widgets can show them.
   std::function<void()> onChanged;
+  // What became of each send that went out: MovePosition's result. A position that waited for
+  // the busy link is told with the send that took it out.
+  std::function<void(const OperationResult&)> onMoved;
   // A send that threw (the port failed under it) is reported here and the gesture goes on, so
   // Enter's second send tries again; with none set, the exception leaves the gesture.
   std::function<void(const std::exception&)> onSendFailed;

@@ -443,6 +443,8 @@ std::optional<OperationResult> ServoOperations::SendPendingMoves() {
     // and the send's reply the placing's.
     const bool sent = board_.ComeInStep() && SendPosition(move);
     result.status = sent ? OperationResult::Status::Done : OperationResult::Status::Failed;
+    result.id = move.id;
+    result.position = std::clamp(move.position, servo::kMinPosition, servo::kMaxPosition);
   }
   result.exchanges = exchanges_.Take();
   return result;

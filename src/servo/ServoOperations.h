@@ -75,8 +75,9 @@ struct OperationResult {
   Stage stage = Stage::StartUp;
   std::string step;         // the last step reported, as its Japanese label; "" before the first
   StepLabel stepLabel;      // the same step, to be worded in any language
-  int id = -1;              // a read: the ID found; a write: the ID given
+  int id = -1;              // a read: the ID found; a write: the ID given; a move: its servo's
   int speedIndex = -1;      // a read: the speed index found; a write: the one given
+  int position = -1;        // a move: the position last sent, limited to the range
   std::string error;        // the serial component's message, when its error ended the operation
   bool lineLost = false;    // the port's device failed during the operation
   bool portClosed = false;  // no port was open when the operation began
@@ -146,10 +147,10 @@ class ServoOperations {
   // Sends a position command (limited to 3500..11500) for servo id at the present bus speed.
   // Called while the link is busy, it keeps the latest request, sends it once the link is free
   // and returns nothing. Otherwise it returns what became of the sends it made (more than one
-  // when a newer position arrived during a send): Done when the board stored the last position
-  // command and acknowledged its send to the servo. A link out of step is first brought in step
-  // (BoardLink::ComeInStep); when the board does not answer that, no position goes out. The
-  // caller decides whether the port is open.
+  // when a newer position arrived during a send), with the ID and position of the last: Done
+  // when the board stored that position command and acknowledged its send to the servo. A link out
+  // of step is first brought in step (BoardLink::ComeInStep); when the board does not answer that,
+  // no position goes out. The caller decides whether the port is open.
   std::optional<OperationResult> MovePosition(int id, int position);
 
   // The bus speed at which the servo last answered or was written on the port as it is open

@@ -778,9 +778,10 @@ TEST(OperationResults, AReadAskedForInsideATransactionsWaitIsRefusedUnseen) {
 TEST(ServoMove, TheResultSaysWhetherTheBoardSentThePosition) {
   Rig rig(0, 0);
   rig.ComeInStep();
-  std::optional<OperationResult> moved = rig.ops.MovePosition(0, 7500);
+  std::optional<OperationResult> moved = rig.ops.MovePosition(0, 20000);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->status, OperationResult::Status::Done);
+  EXPECT_EQ(moved->position, 11500) << "limited to the range, as sent";
   ASSERT_EQ(moved->exchanges.size(), 2u);
   EXPECT_EQ(moved->exchanges[1].command, kSend);
 
@@ -798,6 +799,8 @@ TEST(ServoMove, TheResultSaysWhetherTheBoardSentThePosition) {
   EXPECT_FALSE(inner);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->exchanges.size(), 4u) << "8000, then 9000";
+  EXPECT_EQ(moved->position, 9000) << "the last position sent";
+  EXPECT_EQ(moved->id, 0);
   EXPECT_EQ(rig.link.sim.Servo().position, 9000);
 }
 
