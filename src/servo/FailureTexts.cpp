@@ -68,10 +68,13 @@ std::string FailureText(Failure failure, Language language, ReadNamed read) {
                       (button ? "Press Read" : "Run read") + " to check the servo.";
       break;
     case Failure::MoveNotAnswered:
-      text = ja ? "ボードが位置コマンドに応答しません。電源を入れたばかりのボードは、先に read "
-                  "を実行してください。"
-                : "the board did not take the position command. Check power and cable; a "
-                  "board that was just switched on needs a read first.";
+      text =
+          ja ? std::string("ボードが位置コマンドに応答しません。電源を入れたばかりのボードは、") +
+                   (button ? "先に読取ボタンを押してください。" : "先に read を実行してください。")
+             : std::string(
+                   "the board did not take the position command. Check power and cable; a "
+                   "board that was just switched on needs ") +
+                   (button ? "Read pressed first." : "a read first.");
       break;
     case Failure::MoveServoSilent:
       text = MoveServoSilentText(-1, false, language);
