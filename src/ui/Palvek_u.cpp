@@ -19,6 +19,7 @@
 #include "ui/Fonts.h"
 #include "ui/Indicator_u.h"
 #include "ui/MON_u.h"
+#include "ui/MoveStatus.h"
 #include "ui/ScreenCentre.h"
 #include "ui/SpeedButtonIcons.h"
 #include "ui/UiLanguage.h"
@@ -32,7 +33,8 @@ constexpr int kClientWidth = 272;
 constexpr int kClientHeight = 269;
 constexpr int kListRows = 30;
 constexpr int kItemHeight = 12;
-constexpr int kListMargin = 24;  // frame and scroll bar beside the longest item
+constexpr int kListMargin = 24;    // frame and scroll bar beside the longest item
+constexpr int kStatusMargin = 18;  // the status bar's own margins around its message
 
 const std::string kPortCaption = "COM";
 const char* const kPortClosed = QT_TRANSLATE_NOOP("Palvek", "シリアルポートを閉じました");
@@ -293,8 +295,12 @@ void TMAIN::ConnectWindows(TMON& monitor, TIND& indicator) {
   position_ = std::make_unique<PositionControls>(
       *operations_, [this] { return CommX1.IsOpen(); }, [this] { return ID_CMB->currentIndex(); });
   position_->onChanged = [this] { ShowPosition(); };
+  // A move reports quietly, so that the scroll bar can be dragged on through a failure.
+  position_->onMoved = [this](const OperationResult& move) {
+    ShowStatus(MoveStatusText(move, operations_->Board().LineLost()));
+  };
   position_->onSendFailed = [this](const std::exception& e) {
-    ShowMessage(e.what(), kPortCaption);
+    ShowStatus(MoveErrorText(ID_CMB->currentIndex(), e.what(), operations_->Board().LineLost()));
   };
 }
 
@@ -354,6 +360,8 @@ void TMAIN::MON_BTNClick(QObject* /*sender*/) {
 
 void TMAIN::RunOperation(const std::function<OperationResult()>& run, const OperationTexts& texts) {
   if (!operations_) return;
+  // A move's outcome is old news once a read or a write has run; its box tells what it did.
+  ShowStatus("");
   try {
     const OperationResult result = run();
     if (remembered_) remembered_->Keep(*operations_, result);
@@ -478,6 +486,7 @@ void TMAIN::COM_NUMDropDown(QObject* /*sender*/) {
 }
 
 void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
+  ShowStatus("");  // a move's outcome belonged to the port that was open
   CommX1.Close();
   remembered_.reset();
   openedPort_.clear();
@@ -525,6 +534,19 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
   ShowMessage(
       readyMessage_.empty() ? Tr(kPortReady).arg(Utf8(openedPort_)).toStdString() : readyMessage_,
       kPortCaption);
+}
+
+void TMAIN::ShowStatus(const std::string& text) {
+  // The window has the width of its layout; a longer text ends in "…" and is there whole as the
+  // status bar's tool tip.
+  const QString whole = Utf8(text);
+  const int room = StatusBar1->width() - kStatusMargin;
+  const QString shown = StatusBar1->fontMetrics().elidedText(whole, Qt::ElideRight, room);
+  StatusBar1->setToolTip(shown == whole ? QString() : whole);
+  if (whole.isEmpty())
+    StatusBar1->clearMessage();
+  else
+    StatusBar1->showMessage(shown);
 }
 
 void TMAIN::SetWindowEnabled(bool enabled) {

@@ -128,6 +128,8 @@ class TMAIN : public QWidget, public OperationHost {
   void CreateControls();
   // Draws the scroll bar and the spin edit from position_.
   void ShowPosition();
+  // The status bar's one line; "" clears it.
+  void ShowStatus(const std::string& text);
   // Runs a read or a write; reports a refusal or an escaped error that the core left unsaid.
   void RunOperation(const std::function<OperationResult()>& run, const OperationTexts& texts);
 

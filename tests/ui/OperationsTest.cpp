@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "servo/FailureTexts.h"
+#include "servo/Failures.h"
 #include "sim/SimHost.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/UiLanguage.h"
@@ -252,6 +253,48 @@ TEST_F(Moves, AReadClickedDuringAMoveIsRefusedWithTheBusyText) {
   EXPECT_EQ(sim.Servo().position, 8000);
   EXPECT_TRUE(m.isEnabled());
   EXPECT_FALSE(w->indicator->isVisible());
+}
+
+// A move tells in the status bar what became of it, naming the ID it used: no box, and the
+// window stays enabled. A read clears it.
+TEST_F(Moves, AMoveSaysQuietlyInTheStatusBarWhatHappened) {
+  TMAIN& m = *w->main;
+  const std::size_t boxes = w->messages.texts.size();
+  struct Case {
+    const char* what;
+    int id;
+    std::function<void()> arrange;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"the servo took it", 5, [] {}, "ID 5 → 8000"},
+      // A fresh demo window selects ID 0 while its servo is 5.
+      {"no servo with that ID", 0, [] {}, L("ID 0: サーボが応答しません")},
+      {"the board did not answer", 5, [this] { sim.SetFault(sim::Fault::Silent); },
+       "ID 5: " + FailureSentence(Failure::MoveNotAnswered, UiLanguage(), ReadNamed::Button)},
+      {"the port went away", 5, [this] { sim.Vanish(); },
+       "ID 5: " + FailureSentence(Failure::LineLost, UiLanguage(), ReadNamed::Button)},
+  };
+  int position = 8000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m.ID_CMB->setCurrentIndex(c.id);
+    c.arrange();
+    m.sbarPosition->setValue(position);
+    position += 100;
+    // Shortened to the bar's width, the whole text is its tool tip.
+    const QString tip = m.StatusBar1->toolTip();
+    EXPECT_EQ((tip.isEmpty() ? m.StatusBar1->currentMessage() : tip).toStdString(), c.status);
+    EXPECT_TRUE(m.isEnabled());
+    EXPECT_EQ(w->messages.texts.size(), boxes);
+    ExpectInLanguage(m.StatusBar1->currentMessage().toStdString());
+  }
+  EXPECT_EQ(sim.Servo().position, 8000);
+
+  sim.Reappear();
+  QTest::mouseClick(m.READ_BTN, Qt::LeftButton);
+  EXPECT_TRUE(m.StatusBar1->currentMessage().isEmpty());
+  EXPECT_TRUE(m.StatusBar1->toolTip().isEmpty());
 }
 
 TEST_F(Moves, ScrollBarSendsEachRealChange) {

@@ -141,5 +141,9 @@ Stale lock file: %1 (%2 does not have the port open)</translation>
         <source>シリアルポートを開けるグループ (多くのシステムでは dialout、一部では uucp) に参加して、ログインし直してください。</source>
         <translation>Join the group that may open serial ports (dialout on most systems, uucp on some) and log in again.</translation>
     </message>
+    <message>
+        <source>ID %1: サーボが応答しません</source>
+        <translation>ID %1: no servo answered</translation>
+    </message>
 </context>
 </TS>
