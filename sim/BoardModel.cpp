@@ -78,7 +78,8 @@ BoardResult BoardModel::Execute(const Bytes& frame, ServoState& servo, FaultTabl
     result = MemoryRead(payload);
   } else {
     result = ServoSend(payload, servo, faults, timing, openBytes);
-    if (f.blindAcknowledge) result.frame = Reply(kServoSend, {kAck});
+    if (f.blindAcknowledge || (openBytes != nullptr && openBytes->AcknowledgesEverySend()))
+      result.frame = Reply(kServoSend, {kAck});
   }
   if (!result.reply) return result;
 

@@ -12,6 +12,9 @@
 //    image, and everything it answers to an ID write, a ROM write or a position.
 // Kept exact: lengths, checksums (put right over the varied bytes), a memory read's data bytes,
 // the acknowledge 0x06, the ID's low five bits, the 58 image bytes.
+//
+// And, when asked for, one behaviour the documentation leaves open: whether a servo-port send
+// that no servo answered is acknowledged (only a send without the acknowledge is defined).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +26,11 @@ namespace palvek::sim {
 
 class OpenBytes {
  public:
-  explicit OpenBytes(std::uint64_t seed) : state_(seed) {}
+  explicit OpenBytes(std::uint64_t seed, bool acknowledgeEverySend = false)
+      : state_(seed), acknowledgeEverySend_(acknowledgeEverySend) {}
+
+  // The board acknowledges every servo-port send, answered or not.
+  bool AcknowledgesEverySend() const { return acknowledgeEverySend_; }
 
   // A whole reply frame (size byte, payload, checksum) to board command `command`.
   void VaryReply(int command, Bytes& frame);
@@ -37,6 +44,7 @@ class OpenBytes {
   std::uint8_t AnyByte(std::uint8_t plain);
 
   std::uint64_t state_;
+  bool acknowledgeEverySend_;
 };
 
 }  // namespace palvek::sim

@@ -101,6 +101,8 @@ std::optional<SimCommandLine> ParseSimCommandLine(const std::vector<std::string>
         return std::nullopt;
       }
       line.options.varyUndocumentedSeed = seed;
+    } else if (arg == "--acknowledge-every-send") {
+      line.options.acknowledgeEverySend = true;
     } else if (arg == "--realistic") {
       line.options.realistic = true;
     } else if (arg == "--verbose") {
@@ -111,6 +113,11 @@ std::optional<SimCommandLine> ParseSimCommandLine(const std::vector<std::string>
       error = "unknown argument \"" + arg + "\"";
       return std::nullopt;
     }
+  }
+  if (line.options.acknowledgeEverySend && !line.options.varyUndocumentedSeed) {
+    error =
+        "--acknowledge-every-send belongs to the conformance mode: give --vary-undocumented too";
+    return std::nullopt;
   }
   return line;
 }

@@ -19,10 +19,12 @@ struct SimCommandLine {
 inline constexpr const char* kSimUsage =
     "usage: palvek-sim [--rate R] [--id N] [--speed 115.2k|625k|1.25M] [--absent]\n"
     "                  [--link PATH] [--realistic] [--vary-undocumented[=SEED]] [--verbose]\n"
-    "                  [--rate-tolerance PERCENT]\n"
+    "                  [--rate-tolerance PERCENT] [--acknowledge-every-send]\n"
     "  --vary-undocumented[=SEED]  conformance mode: every reply byte the board's and the\n"
     "                  servo's documentation leave open takes a new value each reply, drawn from\n"
     "                  SEED (0-4294967295; a random one when left out, printed at the start)\n"
+    "  --acknowledge-every-send  with --vary-undocumented: the board acknowledges every send to\n"
+    "                  the servo, whether or not a servo answered it\n"
     "  --rate-tolerance PERCENT  the board also understands a line set up to PERCENT (0-50)\n"
     "                  off its rate, as a real UART does; 0, exact, unless given\n";
 

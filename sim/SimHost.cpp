@@ -60,7 +60,8 @@ struct SimHost::Impl {
     servo.speedIndex = options.servoSpeedIndex;
     servo.rom = DefaultRom(options.servoSpeedIndex);
     servo.present = options.servoPresent;
-    if (options.varyUndocumentedSeed) openBytes.emplace(*options.varyUndocumentedSeed);
+    if (options.varyUndocumentedSeed)
+      openBytes.emplace(*options.varyUndocumentedSeed, options.acknowledgeEverySend);
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0)
       throw std::runtime_error(std::string("simulator: cannot make an event: ") +

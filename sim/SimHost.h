@@ -72,6 +72,10 @@ struct SimOptions {
   // drawn from this seed (see OpenBytes.h). The same seed and the same frames give the same
   // replies.
   std::optional<std::uint32_t> varyUndocumentedSeed;
+  // With the conformance mode, a board that acknowledges every servo-port send, whether or not a
+  // servo answered it. The documentation defines only the send without it (no servo answered),
+  // so a board may acknowledge them all; the reply area then keeps its fill where nobody did.
+  bool acknowledgeEverySend = false;
   // Called on the server thread for every log entry as it is made (e.g. to print it).
   std::function<void(const LogEntry&)> onFrame;
 };

@@ -115,7 +115,11 @@ int main(int argc, char** argv) {
         std::cerr << "palvek-sim: undocumented reply bytes vary, seed "
                   << *options.varyUndocumentedSeed
                   << " (the same replies again: --vary-undocumented="
-                  << *options.varyUndocumentedSeed << ")" << std::endl;
+                  << *options.varyUndocumentedSeed << ")"
+                  << (options.acknowledgeEverySend
+                          ? "; every send to the servo is acknowledged, answered or not"
+                          : "")
+                  << std::endl;
     }
     Serve(host, stopFd, printing);
   } catch (const std::exception& e) {

@@ -15,10 +15,11 @@ namespace {
 
 TEST(SimCommandLine, AcceptsEveryOption) {
   std::string error;
-  auto line = ParseSimCommandLine(
-      {"--rate", "625000", "--id", "31", "--speed", "1.25M", "--absent", "--link", "/tmp/x",
-       "--realistic", "--vary-undocumented=4294967295", "--verbose", "--rate-tolerance", "8.5"},
-      error);
+  auto line =
+      ParseSimCommandLine({"--rate", "625000", "--id", "31", "--speed", "1.25M", "--absent",
+                           "--link", "/tmp/x", "--realistic", "--vary-undocumented=4294967295",
+                           "--verbose", "--rate-tolerance", "8.5", "--acknowledge-every-send"},
+                          error);
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->options.boardRate, 625000);
   EXPECT_EQ(line->options.servoId, 31);
@@ -29,6 +30,7 @@ TEST(SimCommandLine, AcceptsEveryOption) {
   EXPECT_EQ(line->options.varyUndocumentedSeed, 4294967295u);
   EXPECT_TRUE(line->verbose);
   EXPECT_DOUBLE_EQ(line->options.rateTolerancePercent, 8.5);
+  EXPECT_TRUE(line->options.acknowledgeEverySend);
 
   line = ParseSimCommandLine({"--vary-undocumented"}, error);
   ASSERT_TRUE(line) << error;
@@ -37,6 +39,7 @@ TEST(SimCommandLine, AcceptsEveryOption) {
   ASSERT_TRUE(line) << error;
   EXPECT_FALSE(line->options.varyUndocumentedSeed) << "plain unless asked";
   EXPECT_EQ(line->options.rateTolerancePercent, 0) << "exact unless asked";
+  EXPECT_FALSE(line->options.acknowledgeEverySend) << "a send no servo answered is refused";
 }
 
 TEST(SimCommandLine, RefusesBadArguments) {
@@ -56,6 +59,7 @@ TEST(SimCommandLine, RefusesBadArguments) {
                                                                 {"--rate-tolerance", "-1"},
                                                                 {"--rate-tolerance", "51"},
                                                                 {"--rate-tolerance", "5%"},
+                                                                {"--acknowledge-every-send"},
                                                                 {"--bogus"}}) {
     std::string error;
     EXPECT_FALSE(ParseSimCommandLine(args, error)) << args[0];

@@ -149,6 +149,27 @@ TEST(OpenBytes, EveryOpenByteVariesAndNoDocumentedOneDoes) {
   EXPECT_EQ(s.refusalByte2.count(kAck), 0u) << "a refusal never looks like an acknowledge";
 }
 
+// Asked to, the conformance board acknowledges a send that no servo answered too: its reply area
+// keeps the fill, and a refusal a test asks for is still one.
+TEST(OpenBytes, ABoardMayAcknowledgeASendNoServoAnswered) {
+  OpenBytes openBytes(5, true);
+  BoardModel board(115200);
+  ServoState nobody;
+  nobody.present = false;
+  FaultTable faults;
+  board.Execute(MemWrite(0x0300, {0xA0, 0x00}), nobody, faults, {}, &openBytes);
+  board.Execute(MemWrite(0x0400, Bytes(128, 0xFF)), nobody, faults, {}, &openBytes);
+  BoardResult sent = board.Execute(Send(2), nobody, faults, {}, &openBytes);
+  ASSERT_EQ(sent.frame.size(), 4u);
+  EXPECT_EQ(sent.frame[2], kAck);
+  EXPECT_EQ(sent.frame.back(), Checksum(sent.frame, 3));
+  for (int address = 0x0400; address < 0x0480; ++address) EXPECT_EQ(board.Peek(address), 0xFF);
+  faults.Set(Fault::NonAcknowledge, kServoSend, 1);
+  sent = board.Execute(Send(2), nobody, faults, {}, &openBytes);
+  ASSERT_EQ(sent.frame.size(), 4u);
+  EXPECT_NE(sent.frame[2], kAck);
+}
+
 TEST(OpenBytes, TheSameSeedGivesTheSameReplies) {
   const auto transcript = [](std::uint32_t seed) {
     Twins twins(seed);
