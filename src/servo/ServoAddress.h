@@ -11,9 +11,11 @@
 
 namespace palvek {
 
-// True when the servo answered, false when the board sent the ROM read and no servo answered;
-// nothing when the board did not take a command (or the line failed: see Board().LineLost()).
-// The board's bus speed is left at speedIndex; the receive timeout is put back as it was.
+// True when the servo answered, false when the board sent the ROM read and no servo answered:
+// the board did not acknowledge the send, or the reply area kept its fill. Nothing when the
+// board did not take a command or a fill did not take (or the line failed: see
+// Board().LineLost()). The board's bus speed is left at speedIndex; the receive timeout is put
+// back as it was.
 std::optional<bool> ServoAnswersAt(ServoOperations& ops, int id, int speedIndex);
 
 }  // namespace palvek

@@ -13,6 +13,8 @@ namespace palvek {
 namespace servo {
 inline constexpr int kMaxId = 31;
 inline constexpr int kRomSize = 58;  // the servo's ROM image
+// The servo's answer to a ROM read as the board stores it: two bytes of its own, then the image.
+inline constexpr int kRomAnswerSize = 2 + kRomSize;
 // Speed field inside the ROM image: high and low four bits of the ROM speed code.
 inline constexpr int kRomSpeedHigh = 26;
 inline constexpr int kRomSpeedLow = 27;

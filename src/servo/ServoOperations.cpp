@@ -31,7 +31,7 @@ const StepLabel kStepSendRomWrite{StepKind::SendRomWrite, ""};
 // bytes is its own business; they are dropped unread.
 constexpr std::size_t kReplyDataOffset = 2;
 constexpr std::size_t kImageOffset = kReplyDataOffset + 2;
-constexpr int kRomFetchCount = 2 + servo::kRomSize;
+constexpr int kRomFetchCount = servo::kRomAnswerSize;
 constexpr int kIdFetchCount = 1;
 
 // Thrown at a step by a stop request, caught by RunSequence alone.
@@ -164,12 +164,16 @@ bool ServoOperations::ReadServo(int& id, int& speedIndex) {
   return false;
 }
 
-bool ServoOperations::FetchRomImage(Bytes& image) {
-  Report(kStepFetch);
+bool ServoOperations::FetchRomAnswer(Bytes& image) {
   Bytes reply;
   if (!board_.MemRead(reply, board::kReplyArea, kRomFetchCount)) return false;
   image.assign(reply.begin() + kImageOffset, reply.end() - 1);
   return true;
+}
+
+bool ServoOperations::FetchRomImage(Bytes& image) {
+  Report(kStepFetch);
+  return FetchRomAnswer(image);
 }
 
 bool ServoOperations::ReadRomImage(Bytes& image, int id) {

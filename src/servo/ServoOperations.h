@@ -158,6 +158,13 @@ class ServoOperations {
   int KnownSpeed() const;
   void ExpectSpeed(int speedIndex);
 
+  // For a caller that asks the servo between operations (ServoAnswersAt); neither reports a
+  // step. FillReplyArea fills the reply area; with a checked span, it also reads that many bytes
+  // back and fails unless each holds the fill. FetchRomAnswer fetches a ROM read's answer from
+  // the reply area: image holds its 58 image bytes, the two the servo puts before them dropped.
+  bool FillReplyArea(std::uint8_t fill, int checkedSpan);
+  bool FetchRomAnswer(Bytes& image);
+
  private:
   struct Move {
     int id;
@@ -179,9 +186,6 @@ class ServoOperations {
   // says what answered when not.
   bool StillTheServoFound(int foundId, int foundSpeed, OperationResult& result);
   Try AskId(std::uint8_t fill, std::uint8_t& answer, bool checkFill);
-  // Fills the reply area; with a checked span, also reads that many bytes back and fails
-  // unless each holds the fill.
-  bool FillReplyArea(std::uint8_t fill, int checkedSpan);
   bool FinishWrite(int newSpeedIndex);
   // Sends the placed ID or ROM write, noting how far the write got before and after.
   bool SendWrite(int count, OperationResult::Written sent, OperationResult::Written taken);

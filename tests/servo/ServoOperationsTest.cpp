@@ -10,6 +10,7 @@
 #include "servo/FailureTexts.h"
 #include "servo/MoveSearch.h"
 #include "servo/PositionControls.h"
+#include "servo/ServoAddress.h"
 #include "servo/ServoOperations.h"
 #include "servo/SpeedTable.h"
 #include "tests/support/FaultedRun.h"
@@ -653,6 +654,36 @@ TEST(ServoMove, ABoardThatRefusesTheBusSpeedIsSentNoPosition) {
   EXPECT_FALSE(m.everySpeed);
   EXPECT_EQ(rig.link.sim.Servo().position, 7500);
   EXPECT_EQ(rig.link.sim.Memory(board::kBusSpeedAddress), BusSpeedBytes[1]) << "left as it was";
+}
+
+// Whether a servo answers at its ID and speed rests on what it left in the reply area, not on
+// the send's acknowledge, which a board may give to every send.
+TEST(ServoAddress, AnAcknowledgeIsNoAnswer) {
+  struct Case {
+    const char* what;
+    bool everySendAcknowledged;
+    bool boardSilent;
+    int id;
+    int speedIndex;
+    std::optional<bool> answered;
+  };
+  const Case cases[] = {
+      {"the servo", false, false, 5, 1, true},
+      {"another ID", false, false, 6, 1, false},
+      {"another speed", false, false, 5, 0, false},
+      {"the servo, every send acknowledged", true, false, 5, 1, true},
+      {"another ID, every send acknowledged", true, false, 6, 1, false},
+      {"another speed, every send acknowledged", true, false, 5, 2, false},
+      {"no board", false, true, 5, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(5, 1);
+    if (c.everySendAcknowledged) rig.link.sim.SetFault(Fault::BlindAcknowledge, kSend);
+    if (c.boardSilent) rig.link.sim.SetFault(Fault::Silent);
+    EXPECT_EQ(ServoAnswersAt(rig.ops, c.id, c.speedIndex), c.answered);
+    EXPECT_EQ(rig.link.comm.TimeOutReceive(), kNormalTimeout);
+  }
 }
 
 TEST(PositionControls, WhatEachGestureSends) {
