@@ -15,7 +15,7 @@ int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messa
               Console& console, Output& out, RememberedAdapter& remembered) {
   CliMonitor monitor(nullptr);
   AssignProgress progress(console, messages.language());
-  CliHost host;
+  CliHost host(messages.language());
   ServoOperations ops(comm, ui, monitor, progress, host);
   remembered.Recall(ops);
   // One deferral for the whole run: a request between servos ends the run at the next look,

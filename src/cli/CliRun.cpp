@@ -170,7 +170,7 @@ class Runner {
     }
     CliMonitor monitor(o_.monitor ? &console_ : nullptr);
     CliProgress progress(console_, env_.language);
-    CliHost host;
+    CliHost host(env_.language);
     ServoOperations ops(comm, ui, monitor, progress, host);
     remembered.Recall(ops);  // the user's --speed, below, goes before what was remembered
     if (o_.command != Command::Write && o_.speedIndex) ops.ExpectSpeed(*o_.speedIndex);
@@ -279,9 +279,7 @@ class Runner {
     json.Add("ok", true).Add("id", id).Add("speed", speed);
     json.Add("result", alreadySet ? "already_set" : "written");
     if (verified) json.Add("verified", true);
-    return Succeed("ID " + std::to_string(id) + " " + speed +
-                       (alreadySet ? " already set, nothing written" : " written"),
-                   json);
+    return Succeed(msgs_.Written(id, speed, alreadySet), json);
   }
 
   // The servo a move is for: the one named, else the one last found through this adapter, as
@@ -319,10 +317,8 @@ class Runner {
     if (m.speedIndex >= 0)
       json.Add("speed", SpeedName(m.speedIndex)).Add("speed_index", m.speedIndex);
     json.Add("position", position);
-    const std::string speed = m.speedIndex >= 0 ? SpeedName(m.speedIndex) : "(bus speed unknown)";
-    return Succeed(
-        "ID " + std::to_string(id) + " " + speed + " moved to " + std::to_string(position),
-        json);
+    const std::string speed = m.speedIndex >= 0 ? SpeedName(m.speedIndex) : "";
+    return Succeed(msgs_.Moved(id, speed, position), json);
   }
 
   const CliEnvironment& env_;

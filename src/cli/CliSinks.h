@@ -30,7 +30,7 @@ class CliMonitor final : public MonitorSink {
 class CliProgress final : public ProgressSink {
  public:
   // language: of the step labels it is given and shows.
-  explicit CliProgress(Console& console, Language language = Language::Japanese)
+  CliProgress(Console& console, Language language)
       : console_(console), language_(language) {}
   void ShowProgress(int maximum, const std::string& message) override;
   void StepProgress(const std::string& message) override;
@@ -55,15 +55,21 @@ class CliProgress final : public ProgressSink {
 // requests is set by the command that runs the operation, for each operation.
 class CliHost final : public OperationHost {
  public:
+  // language: of the monitor's step and outcome lines, as of every other text palvekctl shows.
+  explicit CliHost(Language language) : language_(language) {}
   void SetWindowEnabled(bool) override {}
   void ShowFound(int, int) override {}
   void ShowMessage(const std::string&, const std::string&) override {}
   bool StopRequested() override { return stopRequested && stopRequested(); }
   bool WriteMayBegin() override { return writeMayBegin ? writeMayBegin() : !StopRequested(); }
+  Language TextLanguage() const override { return language_; }
 
   // Unset: no stop request ends an operation, and every write may begin.
   std::function<bool()> stopRequested;
   std::function<bool()> writeMayBegin;
+
+ private:
+  Language language_;
 };
 
 }  // namespace palvek::cli

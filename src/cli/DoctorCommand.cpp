@@ -8,6 +8,7 @@
 #include "board/BoardLink.h"
 #include "cli/CliRun.h"
 #include "cli/CliSinks.h"
+#include "cli/DoctorReport.h"
 #include "cli/Json.h"
 #include "cli/PortDiagnosis.h"
 #include "ports/PortChecks.h"
@@ -20,18 +21,6 @@
 namespace palvek::cli {
 
 namespace {
-
-const char* StatusWord(CheckStatus status) {
-  switch (status) {
-    case CheckStatus::Ok:
-      return "ok";
-    case CheckStatus::Warning:
-      return "warning";
-    case CheckStatus::Problem:
-      return "problem";
-  }
-  return "problem";
-}
 
 std::string RateName(int rate) {
   return "rate " + std::to_string(rate);
@@ -65,7 +54,8 @@ class PortProbe {
     } catch (const std::exception& e) {
       // The port failed under the probe (an adapter pulled out): the rest cannot be told.
       checks_.push_back({"line", CheckStatus::Problem, e.what(),
-                         "check the adapter's cable, then run palvekctl doctor again"});
+                         T("アダプタのケーブルを確認して、もう一度 palvekctl doctor を実行してください",
+                           "check the adapter's cable, then run palvekctl doctor again")});
     }
     comm_.Close();
   }
@@ -74,7 +64,10 @@ class PortProbe {
   bool Open(const PortTarget& target) {
     try {
       comm_.Open();
-      checks_.push_back({"open", CheckStatus::Ok, "opened, and no other program uses it", ""});
+      checks_.push_back({"open", CheckStatus::Ok,
+                         T("開けました。他のプログラムは使っていません",
+                           "opened, and no other program uses it"),
+                         ""});
       return true;
     } catch (const std::exception& e) {
       const PortDiagnosis d = DiagnoseOpenFailure(e, PortDevicePath(target));
@@ -86,37 +79,48 @@ class PortProbe {
     }
   }
 
-  static std::string OpenFix(PortProblem problem) {
+  std::string OpenFix(PortProblem problem) const {
     switch (problem) {
       case PortProblem::Busy:
-        return "close the programs named above, then run palvekctl doctor again";
+        return T("上のプログラムを終了してから、もう一度 palvekctl doctor を実行してください",
+                 "close the programs named above, then run palvekctl doctor again");
       case PortProblem::Denied:
-        return "give this user access to the port, as the access line says";
+        return T("権限の行のとおりに、このユーザーがポートを開けるようにしてください",
+                 "give this user access to the port, as the access line says");
       case PortProblem::Absent:
       case PortProblem::LinkLoop:
-        return "plug the adapter in, or name the port palvekctl ports lists";
+        return T("アダプタをつなぐか、palvekctl ports の一覧にあるポートを指定してください",
+                 "plug the adapter in, or name the port palvekctl ports lists");
       default:
-        return "choose the adapter's own port: palvekctl ports lists them";
+        return T("アダプタのポートを指定してください (palvekctl ports で一覧)",
+                 "choose the adapter's own port: palvekctl ports lists them");
     }
+  }
+
+  // A text of this report in its language.
+  std::string T(const std::string& japanese, const std::string& english) const {
+    return msgs_.language() == Language::Japanese ? japanese : english;
   }
 
   bool SetRate(int rate) {
     try {
       comm_.SetBitRate(rate);
-      checks_.push_back({RateName(rate), CheckStatus::Ok, "set and read back", ""});
+      checks_.push_back(
+          {RateName(rate), CheckStatus::Ok, T("設定して読み戻せました", "set and read back"), ""});
       return true;
     } catch (const std::exception& e) {
       checks_.push_back(
           {RateName(rate), CheckStatus::Problem, e.what(),
-           "use an adapter whose chip can run at " + std::to_string(rate) + " bit/s"});
+           T(std::to_string(rate) + " bit/s で動くチップのアダプタを使ってください",
+             "use an adapter whose chip can run at " + std::to_string(rate) + " bit/s")});
       return false;
     }
   }
 
   void ProbeBoard(const std::vector<int>& rates) {
     CliMonitor monitor(nullptr);
-    CliProgress progress(console_);
-    CliHost host;
+    CliProgress progress(console_, msgs_.language());
+    CliHost host(msgs_.language());
     ServoOperations ops(comm_, ui_, monitor, progress, host);
     // The start-up's own search, so that a board a read finds is found here too: one that
     // answers only after the quick round's wait, or is still busy with what a run before this
@@ -126,14 +130,18 @@ class PortProbe {
     for (const int rate : rates) {
       if (rate == answered) break;
       checks_.push_back({"board at " + std::to_string(rate),
-                         answered != 0 ? CheckStatus::Ok : CheckStatus::Warning, "no answer", ""});
+                         answered != 0 ? CheckStatus::Ok : CheckStatus::Warning, NoAnswer(), ""});
     }
     if (answered == 0) {
-      checks_.push_back({"board", CheckStatus::Problem, "no board answered at any rate",
-                         "check the board's power and the cable from the adapter to the board"});
+      checks_.push_back(
+          {"board", CheckStatus::Problem,
+           T("どの速度でもボードが応答しません", "no board answered at any rate"),
+           T("ボードの電源と、アダプタからボードへのケーブルを確認してください",
+             "check the board's power and the cable from the adapter to the board")});
       return;
     }
-    checks_.push_back({"board at " + std::to_string(answered), CheckStatus::Ok, "answered", ""});
+    checks_.push_back({"board at " + std::to_string(answered), CheckStatus::Ok,
+                       T("応答あり", "answered"), ""});
     SearchServo(ops);
   }
 
@@ -144,11 +152,14 @@ class PortProbe {
     const bool searched =
         r.ok() || (r.stage == OperationResult::Stage::Search && r.error.empty() && !r.lineLost);
     if (!searched) {
-      checks_.push_back({"servo", CheckStatus::Problem,
-                         "the board stopped answering" +
-                             (r.step.empty() ? std::string() : " at \"" + r.step + "\"") +
-                             (r.error.empty() ? std::string() : ": " + r.error),
-                         "check the board's power and cable, then run the probe again"});
+      const std::string step = r.stepLabel.Text(msgs_.language());
+      checks_.push_back(
+          {"servo", CheckStatus::Problem,
+           T("ボードが応答しなくなりました", "the board stopped answering") +
+               (step.empty() ? std::string() : T(" (「" + step + "」)", " at \"" + step + "\"")) +
+               (r.error.empty() ? std::string() : ": " + r.error),
+           T("ボードの電源とケーブルを確認して、もう一度 --probe を実行してください",
+             "check the board's power and cable, then run the probe again")});
       return;
     }
     // As with the rates, a speed that stays silent is no fault when the servo answers at another.
@@ -158,11 +169,15 @@ class PortProbe {
         checks_.push_back({name, CheckStatus::Ok, "ID " + std::to_string(r.id), ""});
         return;
       }
-      checks_.push_back({name, r.ok() ? CheckStatus::Ok : CheckStatus::Warning, "no answer", ""});
+      checks_.push_back({name, r.ok() ? CheckStatus::Ok : CheckStatus::Warning, NoAnswer(), ""});
     }
-    checks_.push_back({"servo", CheckStatus::Problem, "no servo answered at any speed",
-                       "check the servo's cable at the board's servo port and its power"});
+    checks_.push_back({"servo", CheckStatus::Problem,
+                       T("どの速度でもサーボが応答しません", "no servo answered at any speed"),
+                       T("ボードのサーボポートへのケーブルとサーボの電源を確認してください",
+                         "check the servo's cable at the board's servo port and its power")});
   }
+
+  std::string NoAnswer() const { return T("応答なし", "no answer"); }
 
   const Messages& msgs_;
   Console& console_;
@@ -170,41 +185,6 @@ class PortProbe {
   PlainUiThread ui_;
   TCommX comm_;
 };
-
-bool AnyProblem(const std::vector<PortCheck>& checks) {
-  return std::any_of(checks.begin(), checks.end(),
-                     [](const PortCheck& c) { return c.status == CheckStatus::Problem; });
-}
-
-void PrintText(Output& out, const std::string& port, const std::vector<PortCheck>& checks) {
-  std::size_t width = 0;
-  for (const PortCheck& c : checks) width = std::max(width, c.name.size());
-  std::string text = port + "\n";
-  for (const PortCheck& c : checks) {
-    std::string status = StatusWord(c.status);
-    status.resize(8, ' ');
-    std::string name = c.name;
-    name.resize(width, ' ');
-    text += "  " + status + " " + name + "  " + c.detail + "\n";
-    if (!c.fix.empty()) text += "  " + std::string(8, ' ') + " fix: " + c.fix + "\n";
-  }
-  out.Write(text);
-}
-
-std::string JsonOf(const std::string& port, const std::vector<PortCheck>& checks) {
-  std::vector<std::string> items;
-  for (const PortCheck& c : checks) {
-    JsonObject item;
-    item.Add("check", c.name).Add("status", StatusWord(c.status)).Add("detail", c.detail);
-    if (!c.fix.empty()) item.Add("fix", c.fix);
-    items.push_back(item.Text());
-  }
-  return JsonObject()
-      .Add("port", port)
-      .Add("ok", !AnyProblem(checks))
-      .AddRaw("checks", JsonArray(items))
-      .Text();
-}
 
 }  // namespace
 
@@ -220,15 +200,19 @@ int RunDoctor(const CliOptions& options, const Messages& messages, Console& cons
   std::vector<std::string> objects;
   if (ports.empty()) {
     problem = true;
-    const std::vector<PortCheck> none{{"ports", CheckStatus::Problem, "no serial port found",
-                                       "plug the adapter in; palvekctl ports lists what is found"}};
+    const bool ja = messages.language() == Language::Japanese;
+    const std::vector<PortCheck> none{
+        {"ports", CheckStatus::Problem,
+         ja ? "シリアルポートが見つかりません" : "no serial port found",
+         ja ? "アダプタをつないでください (palvekctl ports で一覧)"
+            : "plug the adapter in; palvekctl ports lists what is found"}};
     if (options.json) objects.push_back(JsonOf("", none));
-    if (!options.json) PrintText(out, "(no port)", none);
+    if (!options.json) PrintText(out, ja ? "(ポートなし)" : "(no port)", none, messages.language());
   }
   for (const std::string& item : ports) {
     const std::optional<PortTarget> target = PortTargetForItem(item);
     if (!target) continue;  // the list holds only names that open; --port was checked
-    std::vector<PortCheck> checks = CheckPortSystem(*target, system);
+    std::vector<PortCheck> checks = CheckPortSystem(*target, system, messages.language());
     // A port that is not there at all has nothing more to check.
     const bool absent = checks.size() == 1 && checks.front().status == CheckStatus::Problem;
     if (!absent) PortProbe(messages, console, checks).Run(*target, options.probe);
@@ -236,7 +220,7 @@ int RunDoctor(const CliOptions& options, const Messages& messages, Console& cons
     if (options.json) {
       objects.push_back(JsonOf(target->displayName, checks));
     } else {
-      PrintText(out, target->displayName, checks);
+      PrintText(out, target->displayName, checks, messages.language());
     }
   }
   if (options.json) out.Write(JsonArray(objects) + "\n");

@@ -8,18 +8,20 @@
 namespace palvek::cli {
 
 std::string Messages::Usage() const {
-  const std::string lines =
-      "usage: palvekctl ports [--json]\n"
+  // The command lines are the same in both languages; their first word and the line after them
+  // are not.
+  const std::string commands =
+      " palvekctl ports [--json]\n"
       "       palvekctl read  --port PORT [--speed S] [--json] [--monitor]\n"
       "       palvekctl write --port PORT --id N --speed S [--verify] [--json] [--monitor]\n"
       "       palvekctl move  --port PORT [--id N] [--speed S] POSITION [--json] [--monitor]\n"
       "       palvekctl assign --port PORT --from N [--to M] [--speed S] [--json]\n"
       "       palvekctl forget [--port PORT] [--json]\n"
       "       palvekctl doctor [--port PORT] [--probe] [--json]\n"
-      "       palvekctl --help | --version\n"
-      "  every command also takes --lang ja|en\n";
+      "       palvekctl --help | --version\n";
   if (ja()) {
-    return lines +
+    return "使い方:" + commands +
+           "  どのコマンドにも --lang ja|en を付けられる\n" +
            "  PORT: /dev/ttyUSB0 などのデバイスパス、または COMn\n"
            "  N: サーボID 0〜31   S: 115.2k, 625k, 1.25M   POSITION: 3500〜11500 (中央 7500)\n"
            "  --json: 標準出力にJSONオブジェクトを1つだけ出力   --monitor: "
@@ -41,7 +43,7 @@ std::string Messages::Usage() const {
            "  130 Ctrl-C (ID書込の後なら書込を終えてから停止。その前なら何も書き込まずに停止)\n"
            "  --lang: メッセージの言語 (既定: PALVEK_LANG、なければロケール)\n";
   }
-  return lines +
+  return "usage:" + commands + "  every command also takes --lang ja|en\n" +
          "  PORT: a device path such as /dev/ttyUSB0, or COMn\n"
          "  N: servo ID 0-31   S: 115.2k, 625k or 1.25M   POSITION: 3500-11500 (centre 7500)\n"
          "  --json: one JSON object on stdout and nothing else   --monitor: traffic monitor on "
@@ -238,6 +240,22 @@ std::string Messages::OutputLost(int error) const {
                               : std::string(std::strerror(error));
   return ja() ? "出力を標準出力に書き込めませんでした (" + why + ")"
               : "the output could not be written to standard output (" + why + ")";
+}
+
+std::string Messages::Written(int id, const std::string& speed, bool alreadySet) const {
+  const std::string servo = "ID " + std::to_string(id) + " " + speed;
+  if (alreadySet)
+    return ja() ? servo + " は設定済みのため、何も書き込んでいません"
+                : servo + " already set, nothing written";
+  return ja() ? servo + " を書き込みました" : servo + " written";
+}
+
+std::string Messages::Moved(int id, const std::string& speed, int position) const {
+  const std::string shownSpeed =
+      !speed.empty() ? speed : ja() ? "(バス速度不明)" : "(bus speed unknown)";
+  const std::string servo = "ID " + std::to_string(id) + " " + shownSpeed;
+  return ja() ? servo + " を " + std::to_string(position) + " に動かしました"
+              : servo + " moved to " + std::to_string(position);
 }
 
 std::string Messages::PortsUnreadable() const {

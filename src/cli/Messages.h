@@ -49,6 +49,10 @@ class Messages {
                         const std::vector<StaleLock>& staleLocks = {},
                         const AccessAdvice& access = {}) const;
   std::string PortsUnreadable() const;
+  // The success lines of write and move. alreadySet: nothing was written, as the servo had
+  // the ID and speed; speed "" for a move: the board's bus speed is not known.
+  std::string Written(int id, const std::string& speed, bool alreadySet) const;
+  std::string Moved(int id, const std::string& speed, int position) const;
   // Standard output refused what the command printed: error is the errno of the failure.
   std::string OutputLost(int error) const;
   // After the port list, when this user may open none of the system's serial ports; access: the

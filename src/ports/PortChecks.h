@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "ports/SerialPorts.h"
+#include "servo/Language.h"
 
 namespace palvek {
 
 enum class CheckStatus { Ok, Warning, Problem };
 
 struct PortCheck {
-  std::string name;  // "adapter", "access", "holders", "grabbers", "latency", ...
+  std::string name;  // "adapter", "access", "holders", "grabbers", "latency", ...: for scripts
   CheckStatus status = CheckStatus::Ok;
   std::string detail;  // what was found, in a few words
   std::string fix;     // the command or step that fixes it; "" when there is nothing to do
@@ -38,8 +39,10 @@ struct SystemView {
 // The name of the rule file that sets the latency timer, as packaged.
 inline constexpr char kUdevRuleFile[] = "60-palvek.rules";
 
-// The checks that need no opening of the port, in the order they are best read in.
-std::vector<PortCheck> CheckPortSystem(const PortTarget& port, const SystemView& view);
+// The checks that need no opening of the port, in the order they are best read in; their
+// details and fixes in language (the names are the same in every language).
+std::vector<PortCheck> CheckPortSystem(const PortTarget& port, const SystemView& view,
+                                       Language language = Language::English);
 
 // The view of the running system: its own roots and FindPortHolders.
 SystemView RunningSystem();

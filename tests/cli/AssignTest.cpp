@@ -134,6 +134,7 @@ struct AssignRun {
         messages(language),
         console(err.file(), terminal),
         progress(console, language),
+        host(language),
         ops(link.comm, link.ui, monitor, progress, host),
         person(std::move(script)),
         report(output, console, messages, json) {}

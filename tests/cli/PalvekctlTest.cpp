@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include "sim/SimHost.h"
@@ -1060,9 +1061,144 @@ TEST(PalvekctlTest, MonitorLinesGoToStderrOnly) {
   auto r = Ctl({"read", "--monitor", "--json", "--port", sim.SlavePath()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Json(r.out), R"({"id": 4, "ok": true, "speed": "115.2k", "speed_index": 0})");
-  EXPECT_EQ(r.err.rfind("Tarnelの初期化\n>", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("initialise the Tarnel board\n>", 0), 0u) << r.err;
   EXPECT_TRUE(Contains(r.err, "\n< ")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "\n読取成功\n")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "\nRead succeeded\n")) << r.err;
+  // The monitor speaks the language of every other text.
+  const auto ja = Ctl({"read", "--monitor", "--lang", "ja", "--port", sim.SlavePath()});
+  EXPECT_EQ(ja.err.rfind("Tarnelの初期化\n>", 0), 0u) << ja.err;
+  EXPECT_TRUE(Contains(ja.err, "\n読取成功\n")) << ja.err;
+}
+
+// Kana, the ideographs, CJK punctuation and the full-width forms.
+bool HasJapanese(const std::string& text) {
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto a = static_cast<unsigned char>(text[i]);
+    const auto b = static_cast<unsigned char>(text[i + 1]);
+    // UTF-8 of U+3000-U+30FF is E3 80-83, of U+4E00-U+9FFF E4-E9, of U+FF00-U+FFEF EF BC-BF.
+    if ((a == 0xE3 && b >= 0x80 && b <= 0x83) || (a >= 0xE4 && a <= 0xE9) ||
+        (a == 0xEF && b >= 0xBC && b <= 0xBF))
+      return true;
+  }
+  return false;
+}
+
+// The English words in a Japanese text: runs of letters, leaving out what is no English of
+// ours. Names the user types or the system gives stay as they are in both languages:
+// options and paths (after '-' or '/'), units after a number ("625k", "16 ms"), hex bytes,
+// names in capitals (ID, ROM, USB, PALVEK_LANG), and the few words below.
+std::vector<std::string> EnglishWords(const std::string& text) {
+  static const std::set<std::string> kNames = {
+      "palvekctl", "palvek", "ports", "read", "write", "move", "assign", "forget", "doctor",
+      "ja",        "en",     "bit",   "ms",   "root",  "q",    "Ctrl",   "COMn",   "Tarnel",
+      "Vossa",     "Vossa0", "true",  "false", "null"};
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto letter = [&](std::size_t at) {
+      return at < text.size() && std::isalpha(static_cast<unsigned char>(text[at]));
+    };
+    if (!letter(i)) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                 text[end] == '_'))
+      ++end;
+    const std::string word = text.substr(i, end - i);
+    const char before = i > 0 ? text[i - 1] : ' ';
+    const bool named = before == '-' || before == '/' || before == '.' ||
+                       std::isdigit(static_cast<unsigned char>(before)) ||
+                       (word.size() <= 2 && word.find_first_not_of("0123456789ABCDEF") ==
+                                                std::string::npos) ||
+                       word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
+                           std::string::npos ||
+                       kNames.count(word) != 0;
+    if (!named) words.push_back(word);
+    i = end;
+  }
+  return words;
+}
+
+// JSON without its keys and the values scripts compare against, which are the same in every
+// language; the texts for people stay.
+std::string WithoutJsonNames(const std::string& json) {
+  static const std::set<std::string> kNamed = {"check", "status", "reason", "result", "speed"};
+  std::string kept;
+  bool dropValue = false;
+  for (std::size_t i = 0; i < json.size();) {
+    if (json[i] != '"') {
+      kept += json[i++];
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < json.size() && json[end] != '"') end += json[end] == '\\' ? 2 : 1;
+    const std::string text = json.substr(i, end + 1 - i);
+    const bool key = json.compare(end + 1, 1, ":") == 0;
+    if (key) {
+      dropValue = kNamed.count(text.substr(1, text.size() - 2)) != 0;
+    } else if (!dropValue) {
+      kept += text;
+    } else {
+      dropValue = false;
+    }
+    i = end + 1;
+  }
+  return kept;
+}
+
+// Every command, its successes and its failures, in one language shows nothing of the other:
+// English chosen under a Japanese locale, and Japanese chosen by the locale.
+TEST(PalvekctlTest, EveryCommandSpeaksOnlyTheChosenLanguage) {
+  const std::filesystem::path state =
+      std::filesystem::temp_directory_path() / ("palvek-ctl-lang-" + std::to_string(::getpid()));
+  SimOptions noServo;
+  noServo.servoPresent = false;
+  TestSimHost empty(noServo);
+  for (const bool japanese : {false, true}) {
+    SCOPED_TRACE(japanese ? "Japanese" : "English");
+    std::filesystem::remove_all(state);
+    TestSimHost sim(Servo(5, 1));
+    const std::string port = sim.SlavePath();
+    const std::vector<std::vector<std::string>> commands = {
+        {"--help"},
+        {"read", "--id", "40"},
+        {"ports"},
+        {"read", "--port", port, "--monitor"},
+        {"write", "--port", port, "--id", "6", "--speed", "1.25M", "--verify", "--monitor"},
+        {"write", "--port", port, "--id", "6", "--speed", "1.25M"},
+        {"move", "--port", port, "8000", "--monitor"},
+        {"move", "--port", port, "--id", "9", "--speed", "625k", "9000"},
+        {"assign", "--port", port, "--from", "7", "--to", "8"},
+        {"doctor", "--port", port, "--probe"},
+        {"doctor", "--port", port, "--probe", "--json"},
+        {"forget", "--port", port},
+        {"forget", "--port", port},
+        {"doctor", "--port", "/dev/palvek-absent"},
+        {"read", "--port", "/dev/palvek-absent"},
+        {"read", "--port", empty.SlavePath(), "--json"},
+    };
+    for (std::vector<std::string> args : commands) {
+      if (!japanese) args.insert(args.end(), {"--lang", "en"});
+      ProcessOptions options;
+      options.env = {{"LANG", "ja_JP.UTF-8"}, {"PALVEK_STATE_DIR", state.string()}};
+      options.stderrTerminal = true;  // the progress line too
+      if (args[0] == "assign") options.input = "q";  // ends its wait
+      const ProcessResult r = Ctl(args, options);
+      const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+      std::string shown = (json ? WithoutJsonNames(r.out) : r.out) + r.err;
+      for (const std::string erase : {"\r\x1b[K", "\x1b[K"})
+        for (std::size_t at; (at = shown.find(erase)) != std::string::npos;)
+          shown.erase(at, erase.size());
+      SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+      if (japanese) {
+        EXPECT_EQ(EnglishWords(shown), std::vector<std::string>{}) << shown;
+      } else {
+        EXPECT_FALSE(HasJapanese(shown)) << shown;
+      }
+    }
+  }
+  std::filesystem::remove_all(state);
 }
 
 TEST(PalvekctlTest, MessagesFollowTheLocale) {
