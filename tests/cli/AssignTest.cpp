@@ -272,7 +272,7 @@ TEST(AssignLoopTest, AWritesProgressLineSpeaksThePersonsLanguage) {
     run = &r;
     r.Run(1, 2, 2);
     const std::string drawn = r.err.Text();
-    EXPECT_EQ(Contains(drawn, "place the ID write command"), english) << drawn;
+    EXPECT_EQ(Contains(drawn, "prepare the servo's new ID"), english) << drawn;
     EXPECT_EQ(Contains(drawn, "ID書込コマンドを配置"), !english) << drawn;
   }
 }

@@ -1219,7 +1219,7 @@ TEST(PalvekctlTest, MessagesFollowTheLocale) {
 
   // The last step is named in the message's language.
   EXPECT_TRUE(Contains(ja.err, "(最後の手順: Vossa0にID読取コマンドを送信)")) << ja.err;
-  EXPECT_TRUE(Contains(en.err, "(last step: send the ID read command to Vossa0)")) << en.err;
+  EXPECT_TRUE(Contains(en.err, "(last step: ask the servo for its ID)")) << en.err;
 
   // PALVEK_LANG decides over the locale, --lang over both; a usage error speaks it too.
   ProcessOptions chosen;

@@ -94,7 +94,7 @@ TEST(FailuresTest, AFailedWriteTellsWhatItLeftTheServoWith) {
         "Vossa0にROM読取コマンドを送信", Fault::Silent, send},
        Written::Id,
        7,
-       "the write stopped part-way. (last step: send the ROM read command to Vossa0) The servo now "
+       "the write stopped part-way. (last step: read the servo's settings) The servo now "
        "answers to ID 7 at 115.2k, its old speed: the ROM write, which sets the new speed, was not "
        "made. Run the same write again (--id 7 --speed 1.25M) to finish it."},
   };
