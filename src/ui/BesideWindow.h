@@ -1,5 +1,6 @@
-// Placing a window beside another, where the screen has room for it, so that the two can be
-// watched together (the monitor beside the main window during a read).
+// Placing a window beside another so that both can be seen at once (the monitor beside the main
+// window during a read): beside it where the screen has room, else with the other one moved
+// along, else the window made narrower. PlaceSideBySide is the rule alone, on rectangles.
 #pragma once
 
 #include <QPoint>
@@ -10,14 +11,25 @@
 
 namespace palvek {
 
-// The top left corner for a frame of frameSize beside anchor (a frame), both within screen:
-// right of it if it fits there, else left of it; level with its top, moved up as far as the
-// screen needs. nullopt when it fits on neither side.
-std::optional<QPoint> BesidePosition(const QRect& anchor, const QSize& frameSize,
-                                     const QRect& screen);
+// Where two frames stand side by side on a screen.
+struct SideBySide {
+  QPoint anchor;  // the anchor's top left corner: where it was, unless the screen needed room
+  QRect window;   // the window's frame, at most the size asked for and at least the minimum
+};
 
-// Moves window beside anchor on anchor's screen; false, leaving it alone, where there is no
-// room.
-bool PlaceBeside(QWidget& window, const QWidget& anchor);
+// Places a frame of frameSize beside anchor (a frame) within screen, the two not overlapping:
+// right of it, else left of it, where it fits; else with the anchor moved across as little as
+// gives the room; else as narrow as the screen leaves it, the anchor at the nearer edge. Level
+// with the anchor's top, moved up as far as the screen needs, and no taller than the screen.
+// nullopt when the screen cannot hold the two at minimumSize.
+std::optional<SideBySide> PlaceSideBySide(const QRect& anchor, const QSize& frameSize,
+                                          const QSize& minimumSize, const QRect& screen);
+
+// Places window beside anchor on anchor's screen as PlaceSideBySide says, moving anchor and
+// narrowing window where it must; false, touching neither, when the screen is too small.
+bool PlaceBeside(QWidget& window, QWidget& anchor, const QSize& minimumSize);
+
+// Whether window's frame covers part of anchor's.
+bool Covers(const QWidget& window, const QWidget& anchor);
 
 }  // namespace palvek

@@ -14,6 +14,8 @@ namespace {
 // Client area of a 561 × 456 sizeable window.
 constexpr int kClientWidth = 553;
 constexpr int kClientHeight = 429;
+// The smallest it opens at beside the main window: about forty columns of frame lines.
+const QSize kMinimumFrame(280, 200);
 }  // namespace
 
 TMON::TMON(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -50,10 +52,14 @@ void TMON::AppendLine(const std::string& line) {
 }
 
 void TMON::showEvent(QShowEvent* event) {
-  if (!placed_) {
-    placed_ = true;
-    // Beside the main window, both can be watched during a read; centred, it would cover it.
-    if (!anchor_ || !palvek::PlaceBeside(*this, *anchor_)) CentreOnPrimaryScreen(*this);
+  // Beside the main window, both can be watched during a read, and Read and Write stay within
+  // reach; centred, it would cover the main window on most laptop screens. Where the user put it
+  // afterwards it stays, unless the main window has moved under it meanwhile.
+  const bool first = !placed_;
+  placed_ = true;
+  if (first || (anchor_ && Covers(*this, *anchor_))) {
+    const bool placed = anchor_ && palvek::PlaceBeside(*this, *anchor_, kMinimumFrame);
+    if (!placed && first) CentreOnPrimaryScreen(*this);
   }
   QWidget::showEvent(event);
 }

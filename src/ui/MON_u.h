@@ -16,9 +16,12 @@ class TMON : public QWidget, public MonitorSink {
 
   QPlainTextEdit* CMD_MON;
 
-  // At its first showing the monitor stands beside anchor where the screen has room, and is
-  // centred on the screen otherwise. anchor must outlive the monitor's first showing.
-  void PlaceBeside(const QWidget* anchor) { anchor_ = anchor; }
+  // At its first showing, and at any later one where it would cover anchor, the monitor
+  // stands beside anchor, so that both can be seen: anchor is moved along, or the monitor made
+  // narrower, where the screen has no room beside it (PlaceSideBySide). Centred on the screen
+  // at the first showing when the screen is too small even for that. anchor must outlive the
+  // monitor.
+  void PlaceBeside(QWidget* anchor) { anchor_ = anchor; }
 
   // MonitorSink: the core writes here whether the window is shown or hidden.
   void Clear() override;
@@ -28,8 +31,8 @@ class TMON : public QWidget, public MonitorSink {
   void showEvent(QShowEvent* event) override;
 
  private:
-  bool placed_ = false;  // placed at the first showing only
-  const QWidget* anchor_ = nullptr;
+  bool placed_ = false;  // shown before
+  QWidget* anchor_ = nullptr;
 };
 
 }  // namespace palvek

@@ -28,7 +28,9 @@ QApplication& App() {
   static char name[] = "palvek_ui_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform, with the options a run may give it (a screen of its size).
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+      qputenv("QT_QPA_PLATFORM", "offscreen");
     // The windows keep what they learn of a port in the user's state folder: not the
     // developer's, and not from one test to the next.
     qputenv("PALVEK_STATE_DIR", "");

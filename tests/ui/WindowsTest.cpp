@@ -282,36 +282,78 @@ TEST(MessageBoxes, TheQuestionCancelsOnEscapeAndEnterAndEveryBoxHasRoomForItsCap
   EXPECT_GE(width, 240) << "a one-word result";
 }
 
-TEST(Monitor, StandsBesideTheMainWindowWhereTheScreenHasRoom) {
-  const QRect screen(0, 0, 1280, 800);
-  const QSize monitor(561, 456);
+// The frames as an X server without a window manager has them: the main window's 272 × 269
+// centred, the monitor's 553 × 429. The test runs once more on screens of 1366 × 768, 1280 × 900
+// and 1920 × 1080 (CMakeLists.txt).
+TEST(Monitor, NeverCoversTheMainWindow) {
+  const QSize monitor(553, 429);
+  const QSize minimum(280, 200);
   struct Case {
     const char* what;
+    QRect screen;
     QRect main;
-    std::optional<QPoint> expected;
+    QSize frame;
+    std::optional<SideBySide> expected;
   };
   const Case cases[] = {
-      {"room on the right", QRect(100, 100, 280, 300), QPoint(388, 100)},
-      {"room only on the left", QRect(900, 100, 280, 300), QPoint(331, 100)},
-      {"low on the screen: moved up to fit", QRect(100, 600, 280, 300), QPoint(388, 344)},
-      {"room on neither side", QRect(500, 100, 280, 300), std::nullopt},
+      {"1920 × 1080: room on the right", QRect(0, 0, 1920, 1080), QRect(824, 405, 272, 269),
+       monitor, SideBySide{{824, 405}, {1104, 405, 553, 429}}},
+      {"1366 × 768: the main window moves left", QRect(0, 0, 1366, 768), QRect(547, 249, 272, 269),
+       monitor, SideBySide{{533, 249}, {813, 249, 553, 429}}},
+      {"1280 × 900: the main window moves left", QRect(0, 0, 1280, 900), QRect(504, 315, 272, 269),
+       monitor, SideBySide{{447, 315}, {727, 315, 553, 429}}},
+      {"less far to move right: the monitor on its left", QRect(0, 0, 1366, 768),
+       QRect(555, 100, 272, 269), monitor, SideBySide{{561, 100}, {0, 100, 553, 429}}},
+      {"800 × 600: no room for both, the monitor narrower", QRect(0, 0, 800, 600),
+       QRect(264, 165, 272, 269), monitor, SideBySide{{0, 165}, {280, 165, 520, 429}}},
+      {"room only on the left", QRect(0, 0, 1920, 1080), QRect(1500, 100, 272, 269), monitor,
+       SideBySide{{1500, 100}, {939, 100, 553, 429}}},
+      {"low on the screen: moved up to fit", QRect(0, 0, 1920, 1080), QRect(100, 700, 272, 269),
+       monitor, SideBySide{{100, 700}, {380, 651, 553, 429}}},
+      {"below a top panel", QRect(0, 32, 1366, 736), QRect(547, 20, 272, 269), monitor,
+       SideBySide{{533, 32}, {813, 32, 553, 429}}},
+      {"taller than the screen: as tall as it", QRect(0, 0, 1366, 768), QRect(0, 0, 272, 269),
+       QSize(553, 900), SideBySide{{0, 0}, {280, 0, 553, 768}}},
+      {"too small for both", QRect(0, 0, 500, 400), QRect(114, 65, 272, 269), monitor,
+       std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BesidePosition(c.main, monitor, screen), c.expected) << c.what;
+    SCOPED_TRACE(c.what);
+    const std::optional<SideBySide> placed = PlaceSideBySide(c.main, c.frame, minimum, c.screen);
+    ASSERT_EQ(placed.has_value(), c.expected.has_value());
+    if (!placed) continue;
+    EXPECT_EQ(placed->anchor, c.expected->anchor);
+    EXPECT_EQ(placed->window, c.expected->window);
+    const QRect main(placed->anchor, c.main.size());
+    EXPECT_FALSE(main.intersects(placed->window));
+    EXPECT_TRUE(c.screen.contains(main) && c.screen.contains(placed->window));
   }
-  EXPECT_EQ(BesidePosition(QRect(0, 0, 280, 300), QSize(561, 900), screen), std::nullopt)
-      << "taller than the screen";
 
-  // The program's own windows: a main window at the screen's left edge gets its monitor on the
-  // right, not over it (sized to fit the test platform's small screen).
+  // The program's own windows on the test platform's screen, the main window centred as at
+  // start: both can be seen, also once the main window was moved under the closed monitor.
   Windows w = NoPorts();
-  const QRect available = w.main->screen()->availableGeometry();
-  w.main->move(available.topLeft());
-  w.monitor->resize(available.width() / 2, available.height() / 2);
+  const QRect screen = w.main->screen()->availableGeometry();
+  const auto bothSeen = [&](const char* what) {
+    Pump();
+    EXPECT_TRUE(w.monitor->isVisible()) << what;
+    EXPECT_FALSE(w.monitor->frameGeometry().intersects(w.main->frameGeometry())) << what;
+    EXPECT_TRUE(screen.contains(w.monitor->frameGeometry())) << what;
+    EXPECT_TRUE(screen.contains(w.main->frameGeometry())) << what;
+  };
+  const QSize full = w.monitor->size();
+  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  bothSeen("first showing");
+  // Made narrower only where the screen has no room for the two side by side.
+  const int both = w.main->frameGeometry().width() + w.monitor->frameGeometry().width() -
+                   w.monitor->width() + full.width();
+  if (screen.width() > both + 8) {
+    EXPECT_EQ(w.monitor->size(), full);
+  }
+  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  w.main->move(w.monitor->frameGeometry().topLeft());
   Pump();
   QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
-  Pump();
-  EXPECT_GE(w.monitor->frameGeometry().left(), w.main->frameGeometry().right());
+  bothSeen("shown again over the moved main window");
 }
 
 TEST(Monitor, AppendingScrollsToTheEndEvenAfterTheUserScrolledBack) {
