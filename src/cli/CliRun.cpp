@@ -157,7 +157,7 @@ class Runner {
     } catch (const std::exception& e) {
       const PortDiagnosis d = DiagnoseOpenFailure(e, PortDevicePath(*target));
       return Fail(kExitPortError, ReasonKey(d.problem),
-                  msgs_.PortError(d.problem, target->displayName, e.what(), d.holders, d.staleLocks,
+                  msgs_.PortError(d.problem, target->displayName, d.holders, d.staleLocks,
                                   d.access));
     }
 

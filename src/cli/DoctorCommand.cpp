@@ -26,6 +26,14 @@ std::string RateName(int rate) {
   return "rate " + std::to_string(rate);
 }
 
+// 625000 as 625,000.
+std::string GroupedRate(int rate) {
+  std::string digits = std::to_string(rate);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
 // The checks made through the port itself: opening it alone, the rates and, when asked, the
 // board and the servo.
 class PortProbe {
@@ -35,7 +43,9 @@ class PortProbe {
     comm_.SetLanguage(messages.language() == Language::Japanese ? clJapanese : clEnglish);
   }
 
-  void Run(const PortTarget& target, bool probe) {
+  // named: the user named this port, so a port that cannot be the board's is their problem.
+  void Run(const PortTarget& target, bool probe, bool named) {
+    named_ = named;
     ConfigureBoardLine(comm_);
     // Opened at the first rate, so that a rate the adapter refuses shows as that rate's own
     // problem rather than as a port that does not open.
@@ -72,7 +82,7 @@ class PortProbe {
     } catch (const std::exception& e) {
       const PortDiagnosis d = DiagnoseOpenFailure(e, PortDevicePath(target));
       checks_.push_back({"open", CheckStatus::Problem,
-                         msgs_.PortError(d.problem, target.displayName, e.what(), d.holders,
+                         msgs_.PortError(d.problem, target.displayName, d.holders,
                                          d.staleLocks, d.access),
                          OpenFix(d.problem)});
       return false;
@@ -108,11 +118,8 @@ class PortProbe {
       checks_.push_back(
           {RateName(rate), CheckStatus::Ok, T("設定して読み戻せました", "set and read back"), ""});
       return true;
-    } catch (const std::exception& e) {
-      checks_.push_back(
-          {RateName(rate), CheckStatus::Problem, e.what(),
-           T(std::to_string(rate) + " bit/s で動くチップのアダプタを使ってください",
-             "use an adapter whose chip can run at " + std::to_string(rate) + " bit/s")});
+    } catch (const std::exception&) {
+      checks_.push_back(RateRefused(rate, named_, msgs_.language()));
       return false;
     }
   }
@@ -129,8 +136,7 @@ class PortProbe {
     // A rate that stays silent is no fault when the board answers at another.
     for (const int rate : rates) {
       if (rate == answered) break;
-      checks_.push_back({"board at " + std::to_string(rate),
-                         answered != 0 ? CheckStatus::Ok : CheckStatus::Warning, NoAnswer(), ""});
+      checks_.push_back({"board at " + std::to_string(rate), CheckStatus::Info, NoAnswer(), ""});
     }
     if (answered == 0) {
       checks_.push_back(
@@ -142,6 +148,7 @@ class PortProbe {
     }
     checks_.push_back({"board at " + std::to_string(answered), CheckStatus::Ok,
                        T("応答あり", "answered"), ""});
+    found_.boardRate = answered;
     SearchServo(ops);
   }
 
@@ -167,26 +174,56 @@ class PortProbe {
       const std::string name = "servo at " + std::string(SpeedNames[speed]);
       if (r.ok() && speed == r.speedIndex) {
         checks_.push_back({name, CheckStatus::Ok, "ID " + std::to_string(r.id), ""});
+        found_.servoId = r.id;
+        found_.speedIndex = r.speedIndex;
         return;
       }
-      checks_.push_back({name, r.ok() ? CheckStatus::Ok : CheckStatus::Warning, NoAnswer(), ""});
+      checks_.push_back({name, CheckStatus::Info, NoAnswer(), ""});
     }
     checks_.push_back({"servo", CheckStatus::Problem,
-                       T("どの速度でもサーボが応答しません", "no servo answered at any speed"),
+                       T("どのバス速度 (115.2k, 625k, 1.25M) でもサーボが応答しません。"
+                         "これ以外のバス速度に設定されたサーボは、このボードでは見つけられません",
+                         "no servo answered at any bus speed (115.2k, 625k, 1.25M); a servo set "
+                         "to a bus speed other than these three cannot be found through this "
+                         "board"),
                        T("ボードのサーボポートへのケーブルとサーボの電源を確認してください",
                          "check the servo's cable at the board's servo port and its power")});
   }
 
   std::string NoAnswer() const { return T("応答なし", "no answer"); }
 
+ public:
+  const DoctorFound& Found() const { return found_; }
+
+ private:
+
   const Messages& msgs_;
   Console& console_;
   std::vector<PortCheck>& checks_;
+  bool named_ = false;
+  DoctorFound found_;
   PlainUiThread ui_;
   TCommX comm_;
 };
 
 }  // namespace
+
+PortCheck RateRefused(int rate, bool named, Language language) {
+  const bool ja = language == Language::Japanese;
+  const std::string bits = GroupedRate(rate) + " bit/s";
+  // A built-in port of an ordinary PC refuses the board's faster rates: it is simply not the
+  // board's port, which is only a problem where the user named it as such.
+  if (!named) {
+    return {RateName(rate), CheckStatus::Info,
+            ja ? bits + " を設定できないため、ボードのポートにはなれません"
+               : "cannot run " + bits + ", so it cannot be the board's port",
+            ""};
+  }
+  return {RateName(rate), CheckStatus::Problem,
+          ja ? "アダプタが " + bits + " を受け付けません" : "the adapter does not take " + bits,
+          ja ? bits + " で動くチップのアダプタを使ってください"
+             : "use an adapter whose chip can run at " + bits};
+}
 
 int RunDoctor(const CliOptions& options, const Messages& messages, Console& console, Output& out) {
   std::vector<std::string> ports;
@@ -215,10 +252,11 @@ int RunDoctor(const CliOptions& options, const Messages& messages, Console& cons
     std::vector<PortCheck> checks = CheckPortSystem(*target, system, messages.language());
     // A port that is not there at all has nothing more to check.
     const bool absent = checks.size() == 1 && checks.front().status == CheckStatus::Problem;
-    if (!absent) PortProbe(messages, console, checks).Run(*target, options.probe);
+    PortProbe probe(messages, console, checks);
+    if (!absent) probe.Run(*target, options.probe, !options.port.empty());
     problem = problem || AnyProblem(checks);
     if (options.json) {
-      objects.push_back(JsonOf(target->displayName, checks));
+      objects.push_back(JsonOf(target->displayName, checks, probe.Found()));
     } else {
       PrintText(out, target->displayName, checks, messages.language());
     }

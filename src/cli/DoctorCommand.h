@@ -9,8 +9,13 @@
 #include "cli/Console.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
+#include "ports/PortChecks.h"
 
 namespace palvek::cli {
+
+// A rate the port refused: a problem on the port the user named, else only the sign that it is
+// no board's port (a built-in port of an ordinary PC), which leaves the exit status alone.
+PortCheck RateRefused(int rate, bool named, Language language);
 
 // Returns kExitOk when no check found a problem, kExitFailed otherwise.
 int RunDoctor(const CliOptions& options, const Messages& messages, Console& console, Output& out);

@@ -4,6 +4,7 @@
 
 #include "cli/AssignReport.h"
 #include "cli/Json.h"
+#include "servo/SpeedTable.h"
 
 namespace palvek::cli {
 
@@ -17,6 +18,8 @@ const char* StatusWord(CheckStatus status) {
       return "warning";
     case CheckStatus::Problem:
       return "problem";
+    case CheckStatus::Info:
+      return "info";
   }
   return "problem";
 }
@@ -30,6 +33,8 @@ const char* StatusLabel(CheckStatus status, Language language) {
       return "注意";
     case CheckStatus::Problem:
       return "問題";
+    case CheckStatus::Info:
+      return "情報";
   }
   return "問題";
 }
@@ -82,7 +87,8 @@ void PrintText(Output& out, const std::string& port, const std::vector<PortCheck
   out.Write(text);
 }
 
-std::string JsonOf(const std::string& port, const std::vector<PortCheck>& checks) {
+std::string JsonOf(const std::string& port, const std::vector<PortCheck>& checks,
+                   const DoctorFound& found) {
   std::vector<std::string> items;
   for (const PortCheck& c : checks) {
     JsonObject item;
@@ -90,11 +96,15 @@ std::string JsonOf(const std::string& port, const std::vector<PortCheck>& checks
     if (!c.fix.empty()) item.Add("fix", c.fix);
     items.push_back(item.Text());
   }
-  return JsonObject()
-      .Add("port", port)
-      .Add("ok", !AnyProblem(checks))
-      .AddRaw("checks", JsonArray(items))
-      .Text();
+  JsonObject object;
+  object.Add("port", port).Add("ok", !AnyProblem(checks));
+  if (found.boardRate > 0) object.Add("board_rate", found.boardRate);
+  if (found.servoId >= 0) {
+    object.Add("servo_id", found.servoId)
+        .Add("servo_speed", SpeedName(found.speedIndex))
+        .Add("servo_speed_index", found.speedIndex);
+  }
+  return object.AddRaw("checks", JsonArray(items)).Text();
 }
 
 }  // namespace palvek::cli

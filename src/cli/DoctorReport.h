@@ -17,7 +17,16 @@ bool AnyProblem(const std::vector<PortCheck>& checks);
 void PrintText(Output& out, const std::string& port, const std::vector<PortCheck>& checks,
                Language language);
 
-// One port's object: "port", "ok" and "checks".
-std::string JsonOf(const std::string& port, const std::vector<PortCheck>& checks);
+// What the probe found on one port, for scripts: 0 and -1 where nothing was.
+struct DoctorFound {
+  int boardRate = 0;    // the line rate the board answered at
+  int servoId = -1;     // the servo that answered
+  int speedIndex = -1;  // and its bus speed
+};
+
+// One port's object: "port", "ok", what was found ("board_rate", "servo_id", "servo_speed",
+// "servo_speed_index", where it was) and "checks".
+std::string JsonOf(const std::string& port, const std::vector<PortCheck>& checks,
+                   const DoctorFound& found = {});
 
 }  // namespace palvek::cli

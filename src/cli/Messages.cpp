@@ -133,7 +133,7 @@ std::string Messages::BarePortName(const std::string& given, const std::string& 
 }
 
 std::string Messages::PortError(PortProblem problem, const std::string& port,
-                                const std::string& detail, const std::vector<std::string>& holders,
+                                const std::vector<std::string>& holders,
                                 const std::vector<StaleLock>& staleLocks,
                                 const AccessAdvice& access) const {
   std::string text;
@@ -207,7 +207,6 @@ std::string Messages::PortError(PortProblem problem, const std::string& port,
                   : "port " + port + " is the terminal palvekctl runs in. Give the board's port.";
       break;
   }
-  if (!detail.empty()) text += " (" + detail + ")";
   return text;
 }
 

@@ -40,11 +40,11 @@ class Messages {
   // The line under a usage error, pointing to the usage lines.
   std::string TryHelp() const;
 
-  // port: as the user gave it; detail: the serial component's own message; holders: programs
+  // port: as the user gave it; holders: programs
   // that hold the port open, when they could be found; staleLocks: lock files that lock it
   // although the program they name does not use it.
   // access: for Denied, what would let this user open it.
-  std::string PortError(PortProblem problem, const std::string& port, const std::string& detail,
+  std::string PortError(PortProblem problem, const std::string& port,
                         const std::vector<std::string>& holders,
                         const std::vector<StaleLock>& staleLocks = {},
                         const AccessAdvice& access = {}) const;

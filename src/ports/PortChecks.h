@@ -14,7 +14,9 @@
 
 namespace palvek {
 
-enum class CheckStatus { Ok, Warning, Problem };
+// Info: what was found, neither good nor bad in itself (a rate the board did not answer at, while
+// it answered at another).
+enum class CheckStatus { Ok, Warning, Problem, Info };
 
 struct PortCheck {
   std::string name;  // "adapter", "access", "holders", "grabbers", "latency", ...: for scripts

@@ -95,6 +95,16 @@ std::string FailureText(Failure failure, Language language, ReadNamed read) {
 
 std::string FailureMessage(Failure failure, Language language, const std::string& lastStep) {
   std::string text = FailureText(failure, language, ReadNamed::Command);
+  // The search asks at the board's three bus speeds only: a servo set to another is out of its
+  // reach, whatever is checked.
+  if (failure == Failure::NoServo)
+    text = JoinSentences(text,
+                         language == Language::Japanese
+                             ? "この3つ以外のバス速度に設定されたサーボは、このボードでは見つけら"
+                               "れません。"
+                             : "A servo set to a bus speed other than these three cannot be found "
+                               "through this board.",
+                         language);
   if (!lastStep.empty()) {
     text += language == Language::Japanese ? " (最後の手順: " + lastStep + ")"
                                            : " (last step: " + lastStep + ")";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "cli/DoctorCommand.h"
+#include "cli/DoctorReport.h"
 #include "cli/Messages.h"
 
 namespace palvek::cli {
@@ -10,12 +12,12 @@ namespace {
 TEST(Messages, ABusyPortTellsItsStaleLockAndItsHolderApart) {
   const std::vector<StaleLock> stale = {{"/run/lock/LCK..ttyUSB0", "sleep (pid 1)"}};
   EXPECT_EQ(Messages(Language::English)
-                .PortError(PortProblem::Busy, "/dev/ttyUSB0", "", {"minicom (pid 42)"}, stale),
+                .PortError(PortProblem::Busy, "/dev/ttyUSB0", {"minicom (pid 42)"}, stale),
             "port /dev/ttyUSB0 is locked by a stale lock file, /run/lock/LCK..ttyUSB0: it names "
             "sleep (pid 1), which does not have the port open. Port /dev/ttyUSB0 is in use by "
             "another program (minicom (pid 42)). Close that program and try again.");
   EXPECT_EQ(Messages(Language::Japanese)
-                .PortError(PortProblem::Busy, "/dev/ttyUSB0", "", {"minicom (pid 42)"}, stale),
+                .PortError(PortProblem::Busy, "/dev/ttyUSB0", {"minicom (pid 42)"}, stale),
             "ポート /dev/ttyUSB0 は古いロックファイル /run/lock/LCK..ttyUSB0 でロックされています "
             "(記載の sleep (pid 1) はこのポートを開いていません)。ポート /dev/ttyUSB0 "
             "は他のプログラムが使用中です (minicom (pid 42))。そのプログラムを終了してください。");
@@ -31,6 +33,25 @@ TEST(Messages, AnIdSaysWhetherItIsNoNumberOrOutOfRange) {
             "ID 'x1' is not a number (servo IDs are 0 to 31)");
   EXPECT_EQ(ja.UsageError({UsageError::Kind::IdOutOfRange, "40"}),
             "ID 40 は範囲外です (サーボIDは 0〜31)");
+}
+
+// A rate a port refuses is a problem only on the port the user named: a built-in port of an
+// ordinary PC, listed beside the adapter, just cannot be the board's, and the exit status stays
+// good for the adapter. The words are palvekctl's own, never the component's.
+TEST(Messages, ARefusedRateIsAProblemOnlyOnTheNamedPort) {
+  const PortCheck listed = RateRefused(625000, false, Language::English);
+  EXPECT_EQ(listed.name, "rate 625000");
+  EXPECT_EQ(listed.status, CheckStatus::Info);
+  EXPECT_EQ(listed.detail, "cannot run 625,000 bit/s, so it cannot be the board's port");
+  EXPECT_EQ(listed.fix, "");
+  EXPECT_FALSE(AnyProblem({listed}));
+  const PortCheck named = RateRefused(1250000, true, Language::English);
+  EXPECT_EQ(named.status, CheckStatus::Problem);
+  EXPECT_EQ(named.detail, "the adapter does not take 1,250,000 bit/s");
+  EXPECT_EQ(named.fix, "use an adapter whose chip can run at 1,250,000 bit/s");
+  EXPECT_TRUE(AnyProblem({listed, named}));
+  EXPECT_EQ(RateRefused(625000, false, Language::Japanese).detail,
+            "625,000 bit/s を設定できないため、ボードのポートにはなれません");
 }
 
 // What a run remembers of an adapter is tried first only where it can be: the board's rate and

@@ -412,11 +412,19 @@ TEST(PalvekctlTest, DoctorChecksThePortAndWithProbeFindsBoardAndServo) {
   const std::string json = Json(probed.out);
   for (const char* part :
        {R"("check": "rate 1250000", "detail": "set and read back", "status": "ok")",
+        R"("check": "board at 115200", "detail": "no answer", "status": "info")",
         R"("check": "board at 625000", "detail": "answered", "status": "ok")",
-        R"("check": "servo at 625k", "detail": "ID 9", "status": "ok")", R"("ok": true)"})
+        R"("check": "servo at 625k", "detail": "ID 9", "status": "ok")", R"("ok": true)",
+        // What was found, as fields.
+        R"("board_rate": 625000)", R"("servo_id": 9)", R"("servo_speed": "625k")",
+        R"("servo_speed_index": 1)"})
     EXPECT_TRUE(Contains(json, part)) << part << "\n" << json;
   EXPECT_EQ(sim.Servo().id, 9) << "the probe writes nothing to the servo";
 
+  // palvekctl's own words only, never the serial component's in brackets.
+  EXPECT_EQ(Ctl({"read", "--port", "/dev/palvek-no-such-port"}).err,
+            "palvekctl: port /dev/palvek-no-such-port does not exist. Check the cable and the port "
+            "name (palvekctl ports lists the ports).\n");
   const ProcessResult absent = Ctl({"doctor", "--port", "/dev/palvek-no-such-port"});
   EXPECT_EQ(absent.status, 1);
   EXPECT_TRUE(Contains(absent.out,
@@ -429,6 +437,14 @@ TEST(PalvekctlTest, DoctorChecksThePortAndWithProbeFindsBoardAndServo) {
   const ProcessResult noServo = Ctl({"doctor", "--port", silent.SlavePath(), "--probe"});
   EXPECT_EQ(noServo.status, 1);
   EXPECT_TRUE(Contains(noServo.out, "problem  servo")) << noServo.out;
+  EXPECT_TRUE(Contains(noServo.out, "info     servo at 625k ")) << noServo.out;
+  // Nor does read: both say what lies beyond the board's reach.
+  const ProcessResult read = Ctl({"read", "--port", silent.SlavePath()});
+  for (const std::string& said : {noServo.out, read.err}) {
+    EXPECT_TRUE(Contains(said, "a bus speed other than these three cannot be found through this "
+                               "board"))
+        << said;
+  }
 }
 
 // doctor looks for the board as the start-up of a read does, so that it finds every board a read
