@@ -346,6 +346,10 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
     } else if (result.alreadySet) {
       outcome = Text(OutcomeText::WriteNotNeeded, language);
       detail = AlreadySetText(ServoStateText(result.id, result.speedIndex), language);
+    } else if (ok && !sequence.writes) {
+      // What was found, as a failure carries its reason: the lists show it too, but behind the
+      // box.
+      detail = ServoStateText(result.id, result.speedIndex);
     }
     progress_.HideProgress();
     monitor_.AppendLine(outcome);

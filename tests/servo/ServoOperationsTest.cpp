@@ -89,7 +89,9 @@ TEST(ServoRead, FindsTheServoAtEachSpeed) {
               rig.At("set:12"));
     EXPECT_LT(rig.At("set:12"), rig.At("hide"));
     EXPECT_LT(rig.At("hide"), rig.At("monitor:読取成功"));
-    EXPECT_LT(rig.At("monitor:読取成功"), rig.At("message:読取成功|読取"));
+    // The box says what was found under the outcome, which the monitor line keeps as it is.
+    EXPECT_LT(rig.At("monitor:読取成功"),
+              rig.At("message:読取成功\n" + ServoStateText(ids[speed], speed) + "|読取"));
     EXPECT_EQ(rig.journal.back(), "enable:1");
   }
 }

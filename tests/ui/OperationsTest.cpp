@@ -58,7 +58,7 @@ TEST_F(Operations, ReadSelectsTheFoundServoAndLeavesTheMonitorInOrder) {
   w->main->RAT_CMB->setCurrentIndex(0);
   QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
 
-  EXPECT_EQ(w->messages.texts, std::vector<std::string>{L("読取成功|読取")});
+  EXPECT_EQ(w->messages.texts, std::vector<std::string>{L("読取成功\nID 5 (625k)|読取")});
   EXPECT_FALSE(seen_->mainEnabled);
   EXPECT_FALSE(seen_->indicatorVisible);
   EXPECT_TRUE(w->main->isEnabled());
@@ -228,7 +228,7 @@ TEST_F(Operations, IndicatorStaysUpWhenClosedDuringARead) {
   QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
   EXPECT_TRUE(checked);
   EXPECT_TRUE(closeRefused);
-  EXPECT_EQ(w->messages.Last(), L("読取成功|読取"));
+  EXPECT_EQ(w->messages.Last(), L("読取成功\nID 5 (625k)|読取"));
 }
 
 // Position moves after a read, which started the board and found the servo (ID 5 stays selected).
@@ -237,7 +237,7 @@ class Moves : public Operations {
   void SetUp() override {
     Operations::SetUp();
     QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
-    ASSERT_EQ(w->messages.Last(), L("読取成功|読取"));
+    ASSERT_EQ(w->messages.Last(), L("読取成功\nID 5 (625k)|読取"));
     w->monitor->Clear();
   }
 };
@@ -248,8 +248,9 @@ TEST_F(Moves, AReadClickedDuringAMoveIsRefusedWithTheBusyText) {
   TMAIN& m = *w->main;
   QTimer::singleShot(0, m.READ_BTN, [&m] { m.READ_BTN->click(); });
   m.sbarPosition->setValue(8000);
-  EXPECT_EQ(w->messages.texts, (std::vector<std::string>{
-                                   L("読取成功|読取"), L("読取失敗\n別の通信が実行中です|読取")}));
+  EXPECT_EQ(w->messages.texts,
+            (std::vector<std::string>{L("読取成功\nID 5 (625k)|読取"),
+                                      L("読取失敗\n別の通信が実行中です|読取")}));
   EXPECT_EQ(sim.Servo().position, 8000);
   EXPECT_TRUE(m.isEnabled());
   EXPECT_FALSE(w->indicator->isVisible());

@@ -243,7 +243,7 @@ TEST(DemoMode, TheDemoPortIsOpenAtStartAndItsMessageNamesTheServo) {
   EXPECT_TRUE(w.main->CommX1.IsOpen());
   EXPECT_EQ(w.main->COM_NUM->currentText(), L(kDemoLabel));
   QTest::mouseClick(w.main->READ_BTN, Qt::LeftButton);
-  EXPECT_EQ(w.messages.Last(), L("読取成功|読取"));
+  EXPECT_EQ(w.messages.Last(), L("読取成功\nID 5 (625k)|読取"));
   EXPECT_EQ(w.main->ID_CMB->currentIndex(), 5);
 }
 
@@ -261,12 +261,12 @@ TEST(DemoMode, TheDemoPortIsKeptOutOfTheUsersStateFile) {
   {
     Windows w(std::move(setup));
     QTest::mouseClick(w.main->READ_BTN, Qt::LeftButton);
-    EXPECT_EQ(w.messages.Last(), L("読取成功|読取"));
+    EXPECT_EQ(w.messages.Last(), L("読取成功\nID 5 (625k)|読取"));
     EXPECT_FALSE(std::filesystem::exists(state / "ports"));
 
     ChoosePort(*w.main, QString::fromStdString(real.SlavePath()));
     QTest::mouseClick(w.main->READ_BTN, Qt::LeftButton);
-    EXPECT_EQ(w.messages.Last(), L("読取成功|読取"));
+    EXPECT_EQ(w.messages.Last(), L("読取成功\nID 0 (115.2k)|読取"));
   }
   qputenv("PALVEK_STATE_DIR", "");
   std::ifstream in(state / "ports");
