@@ -21,8 +21,9 @@ int RunAssign(TCommX& comm, UiThread& ui, const CliOptions& options, const Messa
   // One deferral for the whole run: a request between servos ends the run at the next look,
   // one during a write once the write and its check have ended.
   // On a terminal the notice takes the place of the request line it arrives over.
-  InterruptDeferral deferral(
-      console.Encoded((console.Terminal() ? "\r\x1b[K" : "") + messages.AssignStopping()));
+  const std::string clear = console.Terminal() ? "\r\x1b[K" : "";
+  InterruptDeferral deferral(console.Encoded(clear + messages.AssignStopping()), {},
+                             console.Encoded(clear + messages.AssignStoppingAfterWrite()));
   AssignKeys keys;
   AssignPrompt prompt(console, messages, keys, deferral);
   AssignReport report(out, console, messages, options.json);

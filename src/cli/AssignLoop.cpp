@@ -77,7 +77,18 @@ OperationResult AssignLoop::Read() {
 
 OperationResult AssignLoop::Write(int id, int speed) {
   ReceiveTimeoutScope kept(ops_.Board().Comm(), ops_.Board().Comm().TimeOutReceive());
-  return ops_.RunWrite(id, speed);
+  // From the ID write on, a stop request waits for the write and its check, and is told so;
+  // before it, it ends the write with nothing written.
+  host_.writeMayBegin = [this] {
+    person_.WriteUnderWay(true);
+    if (!person_.StopRequested()) return true;
+    person_.WriteUnderWay(false);
+    return false;
+  };
+  const OperationResult written = ops_.RunWrite(id, speed);
+  host_.writeMayBegin = nullptr;
+  if (!written.ok()) person_.WriteUnderWay(false);
+  return written;
 }
 
 AssignLoop::Looked AssignLoop::Look() {
@@ -214,6 +225,7 @@ AssignLoop::Given AssignLoop::Give(const Seen& servo, int id, int speed) {
   host_.stopRequested = nullptr;
   const OperationResult check = written.ok() ? Read() : OperationResult{};
   host_.stopRequested = [this] { return person_.StopRequested(); };
+  person_.WriteUnderWay(false);
   progress_.Show(false);
   const std::optional<FailureOutcome> failed =
       written.ok() ? CheckOutcome(check, id, speed, msgs_.language(), DeviceProbe())

@@ -63,6 +63,8 @@ class AssignPerson {
   virtual bool QuitPressed() = 0;
   // A stop request (Ctrl-C, SIGTERM) has arrived; it was held while a write ran.
   virtual bool StopRequested() const = 0;
+  // A write (and its check) begins or has ended: a stop request meanwhile waits for it.
+  virtual void WriteUnderWay(bool /*underWay*/) {}
 };
 
 // Where each servo goes as it is done (failed attempts included).

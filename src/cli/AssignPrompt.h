@@ -21,13 +21,14 @@ class AssignPrompt final : public AssignPerson {
   static constexpr int kTurnMs = 100;
 
   AssignPrompt(Console& console, const Messages& messages, AssignKeys& keys,
-               const InterruptDeferral& deferral)
+               InterruptDeferral& deferral)
       : console_(console), msgs_(messages), keys_(keys), deferral_(deferral) {}
 
   bool Wait(AssignAsk ask, int id, int ms) override;
   void Clear() override { console_.ClearBar(); }
   bool QuitPressed() override { return keys_.WaitForQuit(0); }
   bool StopRequested() const override { return deferral_.Requested(); }
+  void WriteUnderWay(bool underWay) override { deferral_.WriteUnderWay(underWay); }
 
  private:
   std::string Request(AssignAsk ask, int id) const;
@@ -35,7 +36,7 @@ class AssignPrompt final : public AssignPerson {
   Console& console_;
   const Messages& msgs_;
   AssignKeys& keys_;
-  const InterruptDeferral& deferral_;
+  InterruptDeferral& deferral_;
   std::string shown_;  // the request last printed as a line, when err is no terminal
   unsigned turn_ = 0;
 };

@@ -86,6 +86,10 @@ class Runner {
   }
 
  private:
+  // What a notice written past the console starts with: on a terminal, the progress line it
+  // arrives over is taken off first.
+  std::string ClearedLine() const { return console_.Terminal() ? "\r\x1b[K" : ""; }
+
   // Success: the text line (may be empty) or the JSON object.
   int Succeed(const std::string& text, const JsonObject& json) {
     if (o_.json) {
@@ -239,8 +243,8 @@ class Runner {
     // A stop request before the ID write ends the write at once, with nothing written. From the
     // ID write on it is held back through the write and its check read alike: the servo is
     // already written when the check runs, and the user must learn what it now holds.
-    InterruptDeferral deferral(console_.Encoded(msgs_.FinishingWrite()),
-                               console_.Encoded(msgs_.StoppingBeforeWrite()));
+    InterruptDeferral deferral(console_.Encoded(ClearedLine() + msgs_.FinishingWrite()),
+                               console_.Encoded(ClearedLine() + msgs_.StoppingBeforeWrite()));
     host.stopRequested = [&deferral] { return deferral.Requested(); };
     host.writeMayBegin = [&deferral] { return deferral.Hold(); };
     const int status = WriteAndCheck(ops, host, id, speedIndex, deferral);
@@ -266,6 +270,9 @@ class Runner {
     // Stopped during the write: the check read is skipped, the outcome still says what the
     // servo now holds.
     if (!o_.verify || deferral.Requested()) return Written(id, speed, r.alreadySet, false);
+    // The check read draws a bar of its own: said first, so the bar's jump back reads as a new
+    // step.
+    if (console_.Terminal()) console_.Line("palvekctl: " + msgs_.Checking(id, speed));
     const OperationResult check = ops.RunRead();
     Learned(ops, check);
     if (auto failed = CheckOutcome(check, id, speedIndex, env_.language, DeviceProbe()))
@@ -296,7 +303,7 @@ class Runner {
     // A search sets the board's bus speed to one speed after another: a stop request is held
     // until the bus speed the board had is back, or the servo has taken the position, as
     // otherwise the next plain move would go out at a speed no servo listens at.
-    InterruptDeferral deferral(console_.Encoded(msgs_.PuttingBusSpeedBack(id)));
+    InterruptDeferral deferral(console_.Encoded(ClearedLine() + msgs_.PuttingBusSpeedBack(id)));
     const int status = MoveAndTell(ops, comm, id, [&deferral] { return deferral.Requested(); });
     if (status == kExitInterrupted || !deferral.Requested()) return status;
     console_.Line("palvekctl: " + msgs_.StoppedAfterMove(id));

@@ -19,8 +19,10 @@ class InterruptDeferral {
  public:
   // holdNotice: one line, printed to standard error when the first request arrives while
   // requests are held. stopNotice: printed instead when it arrives before Hold, and the caller
-  // is to stop at once; without one, requests are held from the start.
-  explicit InterruptDeferral(std::string holdNotice, std::string stopNotice = {});
+  // is to stop at once; without one, requests are held from the start. writeNotice: printed in
+  // place of holdNotice while the caller says a write is under way (WriteUnderWay).
+  explicit InterruptDeferral(std::string holdNotice, std::string stopNotice = {},
+                             std::string writeNotice = {});
   ~InterruptDeferral();  // stops holding requests back; a held one is not delivered again
   InterruptDeferral(const InterruptDeferral&) = delete;
   InterruptDeferral& operator=(const InterruptDeferral&) = delete;
@@ -28,10 +30,13 @@ class InterruptDeferral {
   bool Requested() const;
   // From now on requests are held. False when one came before: the caller stops instead.
   bool Hold();
+  // Whether a write is under way, so that a request is told the write is finished first.
+  void WriteUnderWay(bool underWay);
 
  private:
   std::string holdNotice_;
   std::string stopNotice_;
+  std::string writeNotice_;
 };
 
 namespace interrupt {
@@ -74,5 +79,9 @@ inline bool Hold() {
 }
 
 }  // namespace interrupt
+
+inline void InterruptDeferral::WriteUnderWay(bool underWay) {
+  if (!writeNotice_.empty()) interrupt::holdNotice = underWay ? &writeNotice_ : &holdNotice_;
+}
 
 }  // namespace palvek::cli

@@ -312,6 +312,11 @@ std::string Messages::FinishingWrite() const {
               : "palvekctl: finishing the write first, so that the servo is not left half set up";
 }
 
+std::string Messages::Checking(int id, const std::string& speed) const {
+  const std::string servo = "ID " + std::to_string(id) + " " + speed;
+  return ja() ? "確認: " + servo + " を読み直しています" : "checking: reading " + servo + " back";
+}
+
 std::string Messages::StoppedAfterWrite() const {
   return ja() ? "中断の指示により、書込の終了後に停止しました"
               : "stopped on request after the write ended";
@@ -380,10 +385,13 @@ std::string Messages::AssignStillThere(int id) const {
 }
 
 std::string Messages::AssignStopping() const {
-  return ja() ? "palvekctl: 終了します "
-                "(書込中なら、サーボを書きかけのまま残さないよう書込を終えてから)"
-              : "palvekctl: stopping (a write under way is finished first, so that no servo is "
-                "left half set up)";
+  return ja() ? "palvekctl: 終了します" : "palvekctl: stopping";
+}
+
+std::string Messages::AssignStoppingAfterWrite() const {
+  return ja() ? "palvekctl: 書込中のサーボを書きかけのまま残さないよう、書込を終えてから終了します"
+              : "palvekctl: stopping once the write under way has finished, so that no servo is "
+                "left half set up";
 }
 
 std::string Messages::AssignGiven(int number, int oldId, const std::string& oldSpeed, int newId,

@@ -60,6 +60,8 @@ class Messages {
   std::string PortsNotPermitted(const AccessAdvice& access) const;
   // Shown the moment a stop request arrives during a write, and once the write has ended.
   std::string FinishingWrite() const;
+  // write --verify: the check read begins.
+  std::string Checking(int id, const std::string& speed) const;
   std::string StoppedAfterWrite() const;
   // Shown the moment a stop request arrives before a write has begun to change the servo, and
   // once the write has ended on it, nothing written.
@@ -79,8 +81,9 @@ class Messages {
   // A servo this run gave id answers again, alone or beside another servo.
   std::string AssignAlreadyDone(int id) const;
   std::string AssignStillThere(int id) const;
-  // Shown the moment a stop request arrives, whether or not a write is under way.
+  // Shown the moment a stop request arrives: between servos, and while a write is under way.
   std::string AssignStopping() const;
+  std::string AssignStoppingAfterWrite() const;
   // One servo done (number counts them from 1), or one that was not given its ID.
   std::string AssignGiven(int number, int oldId, const std::string& oldSpeed, int newId,
                           const std::string& newSpeed) const;

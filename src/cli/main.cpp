@@ -8,12 +8,14 @@
 
 #include "cli/CliRun.h"
 #include "cli/StandardStreams.h"
+#include "cli/StopClearsLine.h"
 #include "servo/Language.h"
 
 int main(int argc, char** argv) {
   palvek::cli::PrepareStandardStreams();
   palvek::cli::CliEnvironment env;
   env.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
+  if (env.errIsTerminal) palvek::cli::ClearLineOnStop();
   // --lang, which RunCli takes, decides over this.
   env.language = palvek::ChooseLanguage(std::nullopt);
   env.encoding = palvek::cli::UserLocaleEncoding();

@@ -651,6 +651,8 @@ TEST(AssignExecutableTest, CtrlCEndsTheRunAtOnceUnlessAWriteHasBegun) {
     ASSERT_TRUE(interrupted);
     EXPECT_EQ(r.status, 130) << r.err;
     EXPECT_TRUE(Contains(r.err, "palvekctl: stopping")) << r.err;
+    // The write is promised to end first only where one is under way.
+    EXPECT_EQ(Contains(r.err, "once the write under way has finished"), afterIdWrite) << r.err;
     if (afterIdWrite) {
       EXPECT_TRUE(Contains(r.err, "stopped on request after the write ended")) << r.err;
       EXPECT_TRUE(Contains(r.out, "servo 1: ID 0 at 115.2k -> ID 5 at 1.25M\n")) << r.out;

@@ -1070,6 +1070,37 @@ TEST(PalvekctlTest, ProgressLineOnlyOnATerminal) {
   auto piped = Ctl({"read", "--port", sim.SlavePath()});
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err, "");
+
+  // write --verify says that it checks before its second bar starts from 0 again.
+  terminal.env = {};
+  auto verified =
+      Ctl({"write", "--verify", "--port", sim.SlavePath(), "--id", "6", "--speed", "1.25M"},
+          terminal);
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  const std::size_t checking = verified.err.find("palvekctl: checking: reading ID 6 1.25M back");
+  ASSERT_NE(checking, std::string::npos) << verified.err;
+  EXPECT_NE(verified.err.rfind("22/22", checking), std::string::npos) << verified.err;
+  EXPECT_NE(verified.err.find(" 0/12", checking), std::string::npos) << verified.err;
+}
+
+// Ctrl-C in the middle of a read takes its half-drawn progress line off before palvekctl ends.
+TEST(PalvekctlTest, CtrlCTakesAHalfDrawnProgressLineOff) {
+  std::atomic<int> child{0};
+  std::atomic<int> frames{0};
+  SimOptions options = Servo(4, 2);
+  options.onFrame = [&](const sim::LogEntry& entry) {
+    if (!entry.fromHost || ++frames != 4) return;  // the search has begun
+    while (child.load() == 0) std::this_thread::yield();
+    ::kill(child.load(), SIGINT);
+  };
+  TestSimHost sim(options);
+  ProcessOptions run;
+  run.stderrTerminal = true;
+  run.started = [&](int pid) { child = pid; };
+  const auto r = Ctl({"read", "--port", sim.SlavePath()}, run);
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+  ASSERT_TRUE(Contains(r.err, "/12 ")) << r.err;  // a bar was drawn
+  EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\x1b[K") << r.err;
 }
 
 TEST(PalvekctlTest, MonitorLinesGoToStderrOnly) {

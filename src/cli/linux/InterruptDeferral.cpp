@@ -24,9 +24,11 @@ void OnRequest(int) {
 
 }  // namespace
 
-InterruptDeferral::InterruptDeferral(std::string holdNotice, std::string stopNotice)
+InterruptDeferral::InterruptDeferral(std::string holdNotice, std::string stopNotice,
+                                     std::string writeNotice)
     : holdNotice_(std::move(holdNotice) + "\n"),
-      stopNotice_(stopNotice.empty() ? std::string() : std::move(stopNotice) + "\n") {
+      stopNotice_(stopNotice.empty() ? std::string() : std::move(stopNotice) + "\n"),
+      writeNotice_(writeNotice.empty() ? std::string() : std::move(writeNotice) + "\n") {
   interrupt::Begin(holdNotice_, stopNotice_);
   struct sigaction action {};
   action.sa_handler = OnRequest;

@@ -21,9 +21,11 @@ BOOL WINAPI OnRequest(DWORD event) {
 
 }  // namespace
 
-InterruptDeferral::InterruptDeferral(std::string holdNotice, std::string stopNotice)
+InterruptDeferral::InterruptDeferral(std::string holdNotice, std::string stopNotice,
+                                     std::string writeNotice)
     : holdNotice_(std::move(holdNotice) + "\r\n"),
-      stopNotice_(stopNotice.empty() ? std::string() : std::move(stopNotice) + "\r\n") {
+      stopNotice_(stopNotice.empty() ? std::string() : std::move(stopNotice) + "\r\n"),
+      writeNotice_(writeNotice.empty() ? std::string() : std::move(writeNotice) + "\r\n") {
   interrupt::Begin(holdNotice_, stopNotice_);
   SetConsoleCtrlHandler(OnRequest, TRUE);
 }

@@ -1,0 +1,7 @@
+#include "cli/StopClearsLine.h"
+
+namespace palvek::cli {
+
+void ClearLineOnStop() {}
+
+}  // namespace palvek::cli
