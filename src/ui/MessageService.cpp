@@ -1,11 +1,14 @@
 #include "ui/MessageService.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QStyle>
 #include <algorithm>
+
+#include "ui/UiLanguage.h"
 
 namespace palvek {
 
@@ -43,6 +46,9 @@ bool QtMessageService::AskOkCancel(const std::string& text, const std::string& c
   // A stray Enter must not rewrite a servo: OK takes a deliberate click or Tab.
   box.setDefaultButton(QMessageBox::Cancel);
   box.setEscapeButton(QMessageBox::Cancel);
+  // Qt names its buttons in English unless its own translations are installed: the question
+  // speaks the windows' language to the end.
+  box.button(QMessageBox::Cancel)->setText(Tr(QT_TRANSLATE_NOOP("Palvek", "キャンセル")));
   MakeRoomForCaption(box, title);
   return box.exec() == QMessageBox::Ok;
 }

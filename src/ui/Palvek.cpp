@@ -26,12 +26,15 @@ int main(int argc, char* argv[]) {
   using namespace palvek;
 
   const ProgramArgs args = ParseProgramArgs(std::vector<std::string>(argv + 1, argv + argc));
-  if (!args.error.empty()) {
-    std::fputs(("palvek: " + args.error + "\n" + ProgramUsage()).c_str(), stderr);
+  // Chosen once, for what is printed before the windows as for the windows.
+  const Language language = ChooseLanguage(args.language);
+  if (args.problem != ProgramArgs::Problem::None) {
+    std::fputs(("palvek: " + ProblemText(args, language) + "\n" + ProgramUsage(language)).c_str(),
+               stderr);
     return 2;
   }
   if (args.help) {
-    std::fputs(ProgramUsage().c_str(), stdout);
+    std::fputs(ProgramUsage(language).c_str(), stdout);
     return 0;
   }
   if (args.version) {
@@ -41,7 +44,7 @@ int main(int argc, char* argv[]) {
 
   const std::unique_ptr<QApplication> app = MakeApplication(argc, argv);
   if (args.checkFonts) return CheckFonts(stdout);
-  UseLanguage(ChooseLanguage(args.language));
+  UseLanguage(language);
 
   QtMessageService messages;
   std::unique_ptr<DemoBoard> demo;  // outlives MAIN: the port closes before the line goes
@@ -51,7 +54,9 @@ int main(int argc, char* argv[]) {
       demo = StartDemoBoard();
       UseDemoBoard(setup, *demo);
     } catch (const std::exception& e) {
-      messages.ShowMessage(std::string("The simulated board could not start: ") + e.what(),
+      messages.ShowMessage(Tr(QT_TRANSLATE_NOOP("Palvek", "模擬ボードを起動できませんでした: %1"))
+                               .arg(QString::fromStdString(e.what()))
+                               .toStdString(),
                            "Palvek");
     }
   }

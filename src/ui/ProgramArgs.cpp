@@ -20,8 +20,14 @@ bool IsOption(const std::string& arg, const std::string& name) {
 }  // namespace
 
 ProgramArgs ParseProgramArgs(const std::vector<std::string>& args) {
+  using Problem = ProgramArgs::Problem;
   ProgramArgs parsed;
-  for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
+  // The first problem is the one told; the rest is read all the same, so that it is told in the
+  // language a --lang after it asks for.
+  const auto fail = [&parsed](Problem problem) {
+    if (parsed.problem == Problem::None) parsed.problem = problem;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       parsed.help = true;
@@ -34,27 +40,64 @@ ProgramArgs ParseProgramArgs(const std::vector<std::string>& args) {
     } else if (IsOption(arg, kLangOption)) {
       const std::string value = OptionValue(args, i, kLangOption);
       if (parsed.language) {
-        parsed.error = "option --lang is given more than once";
+        fail(Problem::LangTwice);
       } else if (!(parsed.language = LanguageNamed(value))) {
-        parsed.error = "option --lang takes ja or en";
+        fail(Problem::LangValue);
       }
     } else if (IsOption(arg, kPortOption)) {
       const std::string value = OptionValue(args, i, kPortOption);
       if (value.empty()) {
-        parsed.error = "option --port needs a device path (or COMn)";
+        fail(Problem::PortMissing);
       } else if (!parsed.port.empty()) {
-        parsed.error = "option --port is given more than once";
+        fail(Problem::PortTwice);
       } else {
         parsed.port = value;
       }
     } else if (arg.rfind("--", 0) == 0) {
-      parsed.error = "unknown option '" + arg + "'";
+      if (parsed.problem == Problem::None) parsed.unknownOption = arg;
+      fail(Problem::UnknownOption);
     }
   }
   return parsed;
 }
 
-std::string ProgramUsage() {
+std::string ProblemText(const ProgramArgs& args, Language language) {
+  const bool ja = language == Language::Japanese;
+  switch (args.problem) {
+    case ProgramArgs::Problem::None:
+      break;
+    case ProgramArgs::Problem::LangTwice:
+      return ja ? "オプション --lang が2回以上指定されています"
+                : "option --lang is given more than once";
+    case ProgramArgs::Problem::LangValue:
+      return ja ? "オプション --lang には ja か en を指定してください"
+                : "option --lang takes ja or en";
+    case ProgramArgs::Problem::PortMissing:
+      return ja ? "オプション --port にはデバイスのパス (または COMn) を指定してください"
+                : "option --port needs a device path (or COMn)";
+    case ProgramArgs::Problem::PortTwice:
+      return ja ? "オプション --port が2回以上指定されています"
+                : "option --port is given more than once";
+    case ProgramArgs::Problem::UnknownOption:
+      return ja ? "不明なオプション '" + args.unknownOption + "'"
+                : "unknown option '" + args.unknownOption + "'";
+  }
+  return "";
+}
+
+std::string ProgramUsage(Language language) {
+  if (language == Language::Japanese) {
+    return "使い方: palvek [--demo] [--port PATH] [--lang ja|en] [-M]\n"
+           "        palvek --help | --version | --check-fonts\n"
+           "  --demo       模擬ボードと模擬サーボをプログラム内で動かし、そのポートを開く\n"
+           "  --port PATH  起動時にこのシリアルポートを開く (/dev/ttyUSB0 などのデバイスのパス、\n"
+           "               palvek-sim --link のパス、または COMn)。ポートの一覧に加わる\n"
+           "  --lang ja|en ウィンドウの言語 (既定: PALVEK_LANG、なければユーザーの言語:\n"
+           "               日本語なら日本語、ほかは英語)\n"
+           "  -M           最初の引数として受け付ける。モニタボタンは常に表示される\n"
+           "  --check-fonts  ウィンドウの日本語の文字に使うフォントを表示し、\n"
+           "               文字が欠けているフォントがあれば失敗する\n";
+  }
   return "usage: palvek [--demo] [--port PATH] [--lang ja|en] [-M]\n"
          "       palvek --help | --version | --check-fonts\n"
          "  --demo       run a simulated board with a servo inside the program and open its port\n"

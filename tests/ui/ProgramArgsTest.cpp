@@ -6,46 +6,48 @@
 #include <vector>
 
 #include "tests/cli/ProcessRunner.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/ProgramArgs.h"
 
 namespace palvek::test {
 namespace {
 
 TEST(ProgramArgs, TakesTheDemoThePortAndThePrintingOptions) {
+  using Problem = ProgramArgs::Problem;
   struct Case {
     std::vector<std::string> args;
     bool demo;
     std::string port;
     bool help;
     bool version;
-    std::string error;
+    Problem problem;
   };
   const Case cases[] = {
-      {{}, false, "", false, false, ""},
-      {{"--demo"}, true, "", false, false, ""},
-      {{"-M", "--port", "/tmp/palvek-board"}, false, "/tmp/palvek-board", false, false, ""},
-      {{"--port=/dev/ttyUSB0", "--demo"}, true, "/dev/ttyUSB0", false, false, ""},
-      {{"--help"}, false, "", true, false, ""},
-      {{"-platform", "offscreen", "--version"}, false, "", false, true, ""},  // Qt's own pass
-      {{"--port"}, false, "", false, false, "option --port needs a device path (or COMn)"},
-      {{"--port", "a", "--port", "b"},
+      {{}, false, "", false, false, Problem::None},
+      {{"--demo"}, true, "", false, false, Problem::None},
+      {{"-M", "--port", "/tmp/palvek-board"},
        false,
-       "a",
+       "/tmp/palvek-board",
        false,
        false,
-       "option --port is given more than once"},
-      {{"--prot", "a"}, false, "", false, false, "unknown option '--prot'"},
+       Problem::None},
+      {{"--port=/dev/ttyUSB0", "--demo"}, true, "/dev/ttyUSB0", false, false, Problem::None},
+      {{"--help"}, false, "", true, false, Problem::None},
+      {{"-platform", "offscreen", "--version"}, false, "", false, true, Problem::None},  // Qt's
+      {{"--port"}, false, "", false, false, Problem::PortMissing},
+      {{"--port", "a", "--port", "b"}, false, "a", false, false, Problem::PortTwice},
+      {{"--prot", "a"}, false, "", false, false, Problem::UnknownOption},
+      {{"--lang", "de"}, false, "", false, false, Problem::LangValue},
+      {{"--lang"}, false, "", false, false, Problem::LangValue},
+      {{"--lang=", "--demo"}, true, "", false, false, Problem::LangValue},
+      {{"--lang=ja", "--lang", "en"}, false, "", false, false, Problem::LangTwice},
   };
   EXPECT_TRUE(ParseProgramArgs({"--check-fonts"}).checkFonts);
   EXPECT_EQ(ParseProgramArgs({"--lang", "en", "--demo"}).language, Language::English);
   EXPECT_EQ(ParseProgramArgs({"--lang=ja"}).language, Language::Japanese);
   EXPECT_EQ(ParseProgramArgs({"--demo"}).language, std::nullopt);
-  for (const std::vector<std::string>& bad :
-       std::vector<std::vector<std::string>>{{"--lang", "de"}, {"--lang"}, {"--lang=", "--demo"}}) {
-    EXPECT_EQ(ParseProgramArgs(bad).error, "option --lang takes ja or en") << bad.size();
-  }
-  EXPECT_EQ(ParseProgramArgs({"--lang=ja", "--lang", "en"}).error,
-            "option --lang is given more than once");
+  EXPECT_EQ(ParseProgramArgs({"--prot", "--lang", "ja"}).language, Language::Japanese)
+      << "a problem is told in the language asked for after it";
   for (const Case& c : cases) {
     const ProgramArgs parsed = ParseProgramArgs(c.args);
     const std::string what = c.args.empty() ? "(none)" : c.args.front();
@@ -53,16 +55,49 @@ TEST(ProgramArgs, TakesTheDemoThePortAndThePrintingOptions) {
     EXPECT_EQ(parsed.port, c.port) << what;
     EXPECT_EQ(parsed.help, c.help) << what;
     EXPECT_EQ(parsed.version, c.version) << what;
-    EXPECT_EQ(parsed.error, c.error) << what;
+    EXPECT_EQ(parsed.problem, c.problem) << what;
+    // Said in either language, the other one's words never show.
+    EXPECT_EQ(ProblemText(parsed, Language::English).empty(), c.problem == Problem::None) << what;
+    EXPECT_FALSE(HasJapanese(QString::fromStdString(ProblemText(parsed, Language::English))));
+    EXPECT_EQ(ProblemText(parsed, Language::Japanese).empty(), c.problem == Problem::None) << what;
   }
+  EXPECT_EQ(ProblemText(ParseProgramArgs({"--prot"}), Language::English),
+            "unknown option '--prot'");
 }
 
 TEST(ProgramArgs, HelpAndVersionPrintAndExitWithoutADisplay) {
   ProcessOptions noDisplay;
   noDisplay.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
-  const ProcessResult help = RunProcess({PALVEK_PATH, "--help"}, noDisplay);
-  EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_EQ(help.out, ProgramUsage());
+  // --help and a usage error speak the language chosen, as the windows would: --lang, then
+  // PALVEK_LANG, then the user's locale.
+  struct Session {
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> args;
+    Language language;
+  };
+  const Session sessions[] = {
+      {{{"PALVEK_LANG", ""}, {"LC_ALL", "ja_JP.UTF-8"}}, {}, Language::Japanese},
+      {{{"PALVEK_LANG", ""}, {"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}}, {}, Language::English},
+      {{{"PALVEK_LANG", "en"}, {"LC_ALL", "ja_JP.UTF-8"}}, {}, Language::English},
+      {{{"PALVEK_LANG", "en"}, {"LC_ALL", "ja_JP.UTF-8"}}, {"--lang", "ja"}, Language::Japanese},
+  };
+  for (const Session& l : sessions) {
+    ProcessOptions options = noDisplay;
+    options.env.insert(options.env.end(), l.env.begin(), l.env.end());
+    std::vector<std::string> help{PALVEK_PATH, "--help"};
+    help.insert(help.end(), l.args.begin(), l.args.end());
+    const ProcessResult printed = RunProcess(help, options);
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.out, ProgramUsage(l.language));
+    std::vector<std::string> wrong{PALVEK_PATH, "--prot"};
+    wrong.insert(wrong.end(), l.args.begin(), l.args.end());
+    const ProcessResult bad = RunProcess(wrong, options);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "palvek: " + ProblemText(ParseProgramArgs({"--prot"}), l.language) + "\n" +
+                           ProgramUsage(l.language));
+  }
+  EXPECT_TRUE(HasJapanese(QString::fromStdString(ProgramUsage(Language::Japanese))));
+  EXPECT_FALSE(HasJapanese(QString::fromStdString(ProgramUsage(Language::English))));
   const ProcessResult version = RunProcess({PALVEK_PATH, "--version"}, noDisplay);
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out.rfind("palvek ", 0), 0u) << version.out;
@@ -72,9 +107,6 @@ TEST(ProgramArgs, HelpAndVersionPrintAndExitWithoutADisplay) {
   const ProcessResult fonts = RunProcess({PALVEK_PATH, "--check-fonts"}, offscreen);
   EXPECT_EQ(fonts.status, 0) << fonts.out << fonts.err;
   EXPECT_EQ(fonts.out.rfind("main window: ", 0), 0u) << fonts.out;
-  const ProcessResult bad = RunProcess({PALVEK_PATH, "--prot"}, noDisplay);
-  EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "palvek: unknown option '--prot'\n" + ProgramUsage());
 }
 
 }  // namespace

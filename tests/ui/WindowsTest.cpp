@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -262,14 +263,18 @@ TEST(MessageBoxes, TheQuestionCancelsOnEscapeAndEnterAndEveryBoxHasRoomForItsCap
   };
   for (const Case& c : cases) {
     int width = 0;
+    QString cancel;
     QTimer::singleShot(0, [&] {
       QWidget* box = QApplication::activeModalWidget();
       ASSERT_NE(box, nullptr);
       width = box->width();
+      if (auto* question = qobject_cast<QMessageBox*>(box))
+        cancel = question->button(QMessageBox::Cancel)->text();
       c.answer(*box);
     });
     EXPECT_EQ(service.AskOkCancel("ID 5 (625k) → ID 0 (115.2k)", "書込"), c.expected) << c.what;
     EXPECT_GE(width, 240) << c.what;
+    EXPECT_EQ(cancel, L(QStringLiteral("キャンセル"))) << "in the windows' language";
   }
   int width = 0;
   QTimer::singleShot(0, [&] {

@@ -145,5 +145,13 @@ Stale lock file: %1 (%2 does not have the port open)</translation>
         <source>ID %1: サーボが応答しません</source>
         <translation>ID %1: no servo answered</translation>
     </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>模擬ボードを起動できませんでした: %1</source>
+        <translation>The simulated board could not start: %1</translation>
+    </message>
 </context>
 </TS>
