@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "board/BoardLine.h"
 #include "cli/AssignCommand.h"
@@ -19,12 +20,14 @@
 #include "cli/Output.h"
 #include "cli/PortDiagnosis.h"
 #include "ports/AdapterKey.h"
+#include "ports/PortChecks.h"
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
 #include "ports/RememberedAdapter.h"
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
+#include "servo/FailureTexts.h"
 #include "servo/Failures.h"
 #include "servo/MoveSearch.h"
 #include "servo/ServoOperations.h"
@@ -151,6 +154,7 @@ class Runner {
 
   int OnPort() {
     const auto target = PortTargetForItem(o_.port);  // checked while parsing
+    target_ = target;
     PlainUiThread ui;
     TCommX comm(ui);
     comm_ = &comm;
@@ -191,9 +195,11 @@ class Runner {
           status = Move(ops, comm);
           break;
       }
-    } catch (const std::exception& e) {
+    } catch (const ECommError& e) {
       // The sequences catch the serial component's errors themselves; this is the last guard.
-      status = SerialFailed(e.what());
+      status = SerialFailed(e.what(), e.RateRefusal());
+    } catch (const std::exception& e) {
+      status = SerialFailed(e.what(), std::nullopt);
     }
     comm.Close();
     comm_ = nullptr;
@@ -209,13 +215,21 @@ class Runner {
   // A failed read or write. palvekctl runs nothing inside an operation's waits, so none is ever
   // refused.
   int OperationFailed(const OperationResult& r) {
-    return Fail(OperationOutcome(r, env_.language, DeviceProbe()));
+    FailureOutcome outcome = OperationOutcome(r, env_.language, DeviceProbe());
+    // The user needs to know which adapter cannot run the rate: the one to replace.
+    if (outcome.failure == Failure::RateRefused && target_) {
+      outcome.message =
+          RateRefusedText(*r.refusedRate, env_.language,
+                          AdapterDescription(*target_, RunningSystem(), env_.language));
+    }
+    return Fail(outcome);
   }
 
   // The serial component raised outside any operation's own guard.
-  int SerialFailed(const std::string& error) {
+  int SerialFailed(const std::string& error, const std::optional<RefusedRate>& refusedRate) {
     OperationResult failed;
     failed.error = error;
+    failed.refusedRate = refusedRate;
     return OperationFailed(failed);
   }
 
@@ -334,6 +348,7 @@ class Runner {
   Console console_;
   Output& out_;
   TCommX* comm_ = nullptr;                   // the port while one is open
+  std::optional<PortTarget> target_;         // the port named, once a command runs on one
   RememberedAdapter* remembered_ = nullptr;  // the open port's adapter, while a port is open
 };
 

@@ -15,6 +15,7 @@
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
+#include "servo/FailureTexts.h"
 #include "servo/ServoOperations.h"
 #include "servo/SpeedTable.h"
 
@@ -24,14 +25,6 @@ namespace {
 
 std::string RateName(int rate) {
   return "rate " + std::to_string(rate);
-}
-
-// 625000 as 625,000.
-std::string GroupedRate(int rate) {
-  std::string digits = std::to_string(rate);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), ",");
-  return digits;
 }
 
 // The checks made through the port itself: opening it alone, the rates and, when asked, the
@@ -63,9 +56,10 @@ class PortProbe {
       if (probe) ProbeBoard(rates);
     } catch (const std::exception& e) {
       // The port failed under the probe (an adapter pulled out): the rest cannot be told.
-      checks_.push_back({"line", CheckStatus::Problem, e.what(),
-                         T("アダプタのケーブルを確認して、もう一度 palvekctl doctor を実行してください",
-                           "check the adapter's cable, then run palvekctl doctor again")});
+      checks_.push_back(
+          {"line", CheckStatus::Problem, e.what(),
+           T("アダプタのケーブルを確認して、もう一度 palvekctl doctor を実行してください",
+             "check the adapter's cable, then run palvekctl doctor again")});
     }
     comm_.Close();
   }
@@ -74,17 +68,17 @@ class PortProbe {
   bool Open(const PortTarget& target) {
     try {
       comm_.Open();
-      checks_.push_back({"open", CheckStatus::Ok,
-                         T("開けました。他のプログラムは使っていません",
-                           "opened, and no other program uses it"),
-                         ""});
+      checks_.push_back(
+          {"open", CheckStatus::Ok,
+           T("開けました。他のプログラムは使っていません", "opened, and no other program uses it"),
+           ""});
       return true;
     } catch (const std::exception& e) {
       const PortDiagnosis d = DiagnoseOpenFailure(e, PortDevicePath(target));
-      checks_.push_back({"open", CheckStatus::Problem,
-                         msgs_.PortError(d.problem, target.displayName, d.holders,
-                                         d.staleLocks, d.access),
-                         OpenFix(d.problem)});
+      checks_.push_back(
+          {"open", CheckStatus::Problem,
+           msgs_.PortError(d.problem, target.displayName, d.holders, d.staleLocks, d.access),
+           OpenFix(d.problem)});
       return false;
     }
   }
@@ -118,6 +112,9 @@ class PortProbe {
       checks_.push_back(
           {RateName(rate), CheckStatus::Ok, T("設定して読み戻せました", "set and read back"), ""});
       return true;
+    } catch (const ECommError& e) {
+      checks_.push_back(RateRefused(rate, named_, msgs_.language(), e.RateRefusal()));
+      return false;
     } catch (const std::exception&) {
       checks_.push_back(RateRefused(rate, named_, msgs_.language()));
       return false;
@@ -139,15 +136,14 @@ class PortProbe {
       checks_.push_back({"board at " + std::to_string(rate), CheckStatus::Info, NoAnswer(), ""});
     }
     if (answered == 0) {
-      checks_.push_back(
-          {"board", CheckStatus::Problem,
-           T("どの速度でもボードが応答しません", "no board answered at any rate"),
-           T("ボードの電源と、アダプタからボードへのケーブルを確認してください",
-             "check the board's power and the cable from the adapter to the board")});
+      checks_.push_back({"board", CheckStatus::Problem,
+                         T("どの速度でもボードが応答しません", "no board answered at any rate"),
+                         T("ボードの電源と、アダプタからボードへのケーブルを確認してください",
+                           "check the board's power and the cable from the adapter to the board")});
       return;
     }
-    checks_.push_back({"board at " + std::to_string(answered), CheckStatus::Ok,
-                       T("応答あり", "answered"), ""});
+    checks_.push_back(
+        {"board at " + std::to_string(answered), CheckStatus::Ok, T("応答あり", "answered"), ""});
     found_.boardRate = answered;
     SearchServo(ops);
   }
@@ -196,7 +192,6 @@ class PortProbe {
   const DoctorFound& Found() const { return found_; }
 
  private:
-
   const Messages& msgs_;
   Console& console_;
   std::vector<PortCheck>& checks_;
@@ -208,7 +203,8 @@ class PortProbe {
 
 }  // namespace
 
-PortCheck RateRefused(int rate, bool named, Language language) {
+PortCheck RateRefused(int rate, bool named, Language language,
+                      const std::optional<RefusedRate>& refusal) {
   const bool ja = language == Language::Japanese;
   const std::string bits = GroupedRate(rate) + " bit/s";
   // A built-in port of an ordinary PC refuses the board's faster rates: it is simply not the
@@ -219,8 +215,11 @@ PortCheck RateRefused(int rate, bool named, Language language) {
                : "cannot run " + bits + ", so it cannot be the board's port",
             ""};
   }
+  // Whether the driver refused the rate or made another of it is the user's to know.
   return {RateName(rate), CheckStatus::Problem,
-          ja ? "アダプタが " + bits + " を受け付けません" : "the adapter does not take " + bits,
+          refusal ? DriverRateText(*refusal, language)
+          : ja    ? "アダプタが " + bits + " を受け付けません"
+                  : "the adapter does not take " + bits,
           ja ? bits + " で動くチップのアダプタを使ってください"
              : "use an adapter whose chip can run at " + bits};
 }

@@ -46,6 +46,10 @@ inline constexpr char kUdevRuleFile[] = "60-palvek.rules";
 std::vector<PortCheck> CheckPortSystem(const PortTarget& port, const SystemView& view,
                                        Language language = Language::English);
 
+// The adapter behind the port, as the checks name it ("USB 0403:6001 ..., driver ftdi_sio");
+// "" when the port is not there.
+std::string AdapterDescription(const PortTarget& port, const SystemView& view, Language language);
+
 // The view of the running system: its own roots and FindPortHolders.
 SystemView RunningSystem();
 

@@ -227,8 +227,18 @@ void TCustomCommX::SetBitRate(std::int32_t value) {
   if (value < 10) Raise(CommFailure::BitRate);
   bitRate_ = value;
   if (!IsOpen()) return;
-  dcb_.BaudRate = static_cast<std::uint32_t>(value);
-  ApplyState(CommFailure::BitRate);
+  const std::uint32_t before = dcb_.BaudRate;
+  const RefusedRate refused{static_cast<std::uint32_t>(value), 0};
+  dcb_.BaudRate = refused.asked;
+  if (!device_->SetCommState(dcb_)) {
+    // What the driver runs at now tells a refusal, which leaves the rate it had, from a rate
+    // it made in place of the one asked for.
+    CommLineSettings now;
+    const bool replaced =
+        device_->GetCommState(now) && now.BaudRate != before && now.BaudRate != refused.asked;
+    throw ECommError(CommErrorText(CommFailure::BitRate, language_), CommFailure::BitRate, {},
+                     RefusedRate{refused.asked, replaced ? now.BaudRate : 0});
+  }
   if (transThread_) transThread_->characterTime = CharacterTimeMs(value);
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -31,20 +32,34 @@ enum TCommLanguage { clJapanese, clEnglish };
 
 enum class CommFailure;  // serial/CommErrors.h
 
+// A bit rate the port's driver did not take: refused outright, or replaced by one too far off
+// for the far end to read.
+struct RefusedRate {
+  std::uint32_t asked = 0;
+  std::uint32_t made = 0;  // the rate the driver runs at instead; 0 when it refused outright
+};
+
 // Raised for configuration and start-up failures; what() is the UTF-8 message in the
 // component's language. Failure() says which step failed; when the device itself would not
-// open (CommFailure::OpenFailed), OpenFailure() says why, as the system told the opener.
+// open (CommFailure::OpenFailed), OpenFailure() says why, as the system told the opener; when
+// an open port's driver did not take a bit rate, RateRefusal() says what it did instead.
 class ECommError : public std::runtime_error {
  public:
-  ECommError(const std::string& message, CommFailure failure, OpenError openFailure = {})
-      : std::runtime_error(message), failure_(failure), openFailure_(std::move(openFailure)) {}
+  ECommError(const std::string& message, CommFailure failure, OpenError openFailure = {},
+             std::optional<RefusedRate> rateRefusal = std::nullopt)
+      : std::runtime_error(message),
+        failure_(failure),
+        openFailure_(std::move(openFailure)),
+        rateRefusal_(rateRefusal) {}
 
   CommFailure Failure() const { return failure_; }
   const OpenError& OpenFailure() const { return openFailure_; }
+  const std::optional<RefusedRate>& RateRefusal() const { return rateRefusal_; }
 
  private:
   CommFailure failure_;
   OpenError openFailure_;
+  std::optional<RefusedRate> rateRefusal_;
 };
 
 class TCustomCommX;
@@ -79,7 +94,7 @@ class TCommEvent {
   bool Assigned() const { return assigned_.load(std::memory_order_acquire); }
 
  private:
-  Handler handler_;  // UI thread
+  Handler handler_;                        // UI thread
   std::function<void()> assignedChanged_;  // UI thread
   std::atomic<bool> assigned_{false};
 };
@@ -250,7 +265,8 @@ class TCustomCommX {
   // in WaitWrite as the line takes it, runs without it: there the device makes the purge and the
   // resumed write atomic itself (CommDevice::Purge). Never held together with countsLock_.
   std::mutex writeLock_;
-  // The counts lock guards the two counters of what waits to be written; queueChanged_ is signalled whenever they fall.
+  // The counts lock guards the two counters of what waits to be written; queueChanged_ is signalled
+  // whenever they fall.
   std::mutex countsLock_;
   std::condition_variable queueChanged_;
   std::int32_t pendingBytes_ = 0;  // guarded by countsLock_

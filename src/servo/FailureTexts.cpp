@@ -4,6 +4,22 @@
 
 namespace palvek {
 
+namespace {
+
+const std::string kRatesAdviceJa =
+    "115,200・625,000・1,250,000 bit/s のすべてを出せるアダプタを使ってください。";
+const std::string kRatesAdviceEn =
+    "Use an adapter that can run at 115,200, 625,000 and 1,250,000 bit/s.";
+
+}  // namespace
+
+std::string GroupedRate(std::uint32_t rate) {
+  std::string digits = std::to_string(rate);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
 std::string FailureText(Failure failure, Language language, ReadNamed read) {
   const bool ja = language == Language::Japanese;
   const bool button = read == ReadNamed::Button;
@@ -89,6 +105,11 @@ std::string FailureText(Failure failure, Language language, ReadNamed read) {
       text = ja ? "シリアルポートのエラーで中断しました"
                 : "the serial port failed during the operation";
       break;
+    case Failure::RateRefused:
+      text = ja ? "アダプタのドライバが、ボードに必要な通信速度を受け付けませんでした。" +
+                      kRatesAdviceJa
+                : "the adapter's driver did not take a bit rate the board needs. " + kRatesAdviceEn;
+      break;
   }
   return text;
 }
@@ -110,6 +131,29 @@ std::string FailureMessage(Failure failure, Language language, const std::string
                                            : " (last step: " + lastStep + ")";
   }
   return text;
+}
+
+std::string DriverRateText(const RefusedRate& refused, Language language,
+                           const std::string& adapter) {
+  const std::string asked = GroupedRate(refused.asked) + " bit/s";
+  const std::string made = GroupedRate(refused.made) + " bit/s";
+  if (language == Language::Japanese) {
+    const std::string driver =
+        adapter.empty() ? "アダプタのドライバ" : "アダプタ (" + adapter + ") のドライバ";
+    return driver + (refused.made == 0 ? "が " + asked + " を受け付けませんでした。"
+                                       : "は " + asked + " の代わりに " + made +
+                                             " で動きます。ボードが読み取れないほどの違いです。");
+  }
+  return "the adapter's driver" + (adapter.empty() ? "" : " (" + adapter + ")") +
+         (refused.made == 0 ? " refused " + asked + "."
+                            : " runs at " + made + " when asked for " + asked +
+                                  ", too far off for the board to read.");
+}
+
+std::string RateRefusedText(const RefusedRate& refused, Language language,
+                            const std::string& adapter) {
+  const std::string fact = DriverRateText(refused, language, adapter);
+  return language == Language::Japanese ? fact + kRatesAdviceJa : fact + " " + kRatesAdviceEn;
 }
 
 std::string LineErrorText(const std::string& detail, Language language) {

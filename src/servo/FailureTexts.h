@@ -21,6 +21,15 @@ std::string FailureText(Failure failure, Language language, ReadNamed read);
 std::string FailureMessage(Failure failure, Language language, const std::string& lastStep);
 // The serial component raised while the operation ran: its own words, detail, follow.
 std::string LineErrorText(const std::string& detail, Language language);
+// 625000 as "625,000", as the rates are written to people.
+std::string GroupedRate(std::uint32_t rate);
+// What the port's driver did with a bit rate the board needs and it did not take: refused it,
+// or made another. The adapter, as the system describes it, is named where it is known.
+std::string DriverRateText(const RefusedRate& refused, Language language,
+                           const std::string& adapter = "");
+// The same, with the advice that settles it: another adapter.
+std::string RateRefusedText(const RefusedRate& refused, Language language,
+                            const std::string& adapter = "");
 // The check read after a write found foundId (-1: no servo answered) at foundSpeed.
 std::string VerifyMismatchText(int expectedId, const std::string& expectedSpeed, int foundId,
                                const std::string& foundSpeed, Language language);

@@ -47,6 +47,8 @@ const char* Reason(Failure failure) {
     case Failure::LineLost:  // to a script, a port that went away is one more way a line fails
     case Failure::LineError:
       return "line_error";
+    case Failure::RateRefused:
+      return "rate_refused";
     case Failure::PortClosed:  // palvekctl opens its port before any operation
       return "port_closed";
   }
@@ -56,7 +58,8 @@ const char* Reason(Failure failure) {
 FailureOutcome Outcome(Failure failure, std::string message) {
   FailureOutcome outcome;
   outcome.failure = failure;
-  const bool port = failure == Failure::LineLost || failure == Failure::LineError;
+  const bool port = failure == Failure::LineLost || failure == Failure::LineError ||
+                    failure == Failure::RateRefused;
   outcome.status = port ? FailureOutcome::Status::PortError : FailureOutcome::Status::Failed;
   outcome.reason = Reason(failure);
   outcome.message = std::move(message);
@@ -101,8 +104,10 @@ std::optional<ServoLeft> WriteLeft(const OperationResult& write) {
 
 Failure OperationFailure(const OperationResult& result, const DeviceGoneProbe& deviceGone) {
   if (result.lineLost) return Failure::LineLost;
-  if (!result.error.empty())
-    return deviceGone && deviceGone() ? Failure::LineLost : Failure::LineError;
+  if (!result.error.empty()) {
+    if (deviceGone && deviceGone()) return Failure::LineLost;
+    return result.refusedRate ? Failure::RateRefused : Failure::LineError;
+  }
   return ReadOrWriteFailure(result);
 }
 
@@ -152,6 +157,8 @@ FailureOutcome OperationOutcome(const OperationResult& result, Language language
   const Failure failure = OperationFailure(result, deviceGone);
   FailureOutcome outcome =
       failure == Failure::LineError ? Outcome(failure, LineErrorText(result.error, language))
+      : failure == Failure::RateRefused
+          ? Outcome(failure, RateRefusedText(*result.refusedRate, language))
       : failure == Failure::ServoChanged && result.changed
           ? Outcome(failure, ServoChangedText(*result.changed, language, ReadNamed::Command))
           : Outcome(failure, FailureMessage(failure, language, result.stepLabel.Text(language)));

@@ -29,8 +29,9 @@ enum class Failure {
   MoveNotAnswered,      // the board did not take the position command
   MoveServoSilent,      // the board sent it, but no servo with that ID answered
   LineLost,             // the port's device went away or failed while in use
-  LineError,            // the serial component raised (a refused rate, a timeout) on a port
-                        // whose device was still there
+  LineError,            // the serial component raised (a refused timeout, ...) on a port whose
+                        // device was still there
+  RateRefused,          // the port's driver did not take a bit rate the board needs
 };
 
 // What a write that did not succeed left its servo with, told from how far it got. The servo

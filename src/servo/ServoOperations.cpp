@@ -298,9 +298,13 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
     } catch (const StopRequest&) {
       stopped = true;
       PutBack(receiveTimeout);
-    } catch (const std::exception& e) {
+    } catch (const ECommError& e) {
       // A refused line speed or timeout must not leave the window disabled and the indicator
       // up; the user gets the component's own words in the closing message.
+      ok = false;
+      result.error = e.what();
+      result.refusedRate = e.RateRefusal();
+    } catch (const std::exception& e) {
       ok = false;
       result.error = e.what();
     }
@@ -331,6 +335,8 @@ OperationResult ServoOperations::RunSequence(const Sequence& sequence,
       const Failure why = OperationFailure(result);
       if (why == Failure::LineError)
         detail = result.error;
+      else if (why == Failure::RateRefused)
+        detail = result.error + "\n" + SentenceCase(RateRefusedText(*result.refusedRate, language));
       else if (why == Failure::ServoChanged && result.changed)
         detail = SentenceCase(ServoChangedText(*result.changed, language, ReadNamed::Button));
       else

@@ -73,14 +73,15 @@ struct OperationResult {
 
   Status status = Status::Failed;
   Stage stage = Stage::StartUp;
-  std::string step;         // the last step reported, as its Japanese label; "" before the first
-  StepLabel stepLabel;      // the same step, to be worded in any language
-  int id = -1;              // a read: the ID found; a write: the ID given; a move: its servo's
-  int speedIndex = -1;      // a read: the speed index found; a write: the one given
-  int position = -1;        // a move: the position last sent, limited to the range
-  std::string error;        // the serial component's message, when its error ended the operation
-  bool lineLost = false;    // the port's device failed during the operation
-  bool portClosed = false;  // no port was open when the operation began
+  std::string step;     // the last step reported, as its Japanese label; "" before the first
+  StepLabel stepLabel;  // the same step, to be worded in any language
+  int id = -1;          // a read: the ID found; a write: the ID given; a move: its servo's
+  int speedIndex = -1;  // a read: the speed index found; a write: the one given
+  int position = -1;    // a move: the position last sent, limited to the range
+  std::string error;    // the serial component's message, when its error ended the operation
+  std::optional<RefusedRate> refusedRate;  // that error was a bit rate the driver did not take
+  bool lineLost = false;                   // the port's device failed during the operation
+  bool portClosed = false;                 // no port was open when the operation began
   bool alreadySet = false;  // a write found the servo with the ID and speed given: done, unwritten
   std::optional<ServoChange> changed;  // a write ended unwritten as another servo answered
   // A write that found its servo: the servo as found, what it was to be given, and how far that

@@ -52,6 +52,10 @@ TEST(Messages, ARefusedRateIsAProblemOnlyOnTheNamedPort) {
   EXPECT_TRUE(AnyProblem({listed, named}));
   EXPECT_EQ(RateRefused(625000, false, Language::Japanese).detail,
             "625,000 bit/s を設定できないため、ボードのポートにはなれません");
+  // Where the driver made another rate of it, the named port's line says which.
+  EXPECT_EQ(RateRefused(625000, true, Language::English, RefusedRate{625000, 576000}).detail,
+            "the adapter's driver runs at 576,000 bit/s when asked for 625,000 bit/s, too far off "
+            "for the board to read.");
 }
 
 // What a run remembers of an adapter is tried first only where it can be: the board's rate and

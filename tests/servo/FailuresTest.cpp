@@ -202,27 +202,33 @@ TEST(FailuresTest, AFailedOperationIsToldInOneOrderWithItsStatusAndReason) {
     bool lineLost;
     const char* error;
     std::optional<bool> deviceGone;  // the probe's answer; nothing: no probe given
+    bool rateRefused;
     Failure expected;
     Status status;
     const char* reason;
     int probes;
   };
   const Case cases[] = {
-      {"lost line with an error", true, "timeout", true, Failure::LineLost, Status::PortError,
-       "line_error", 0},
-      {"error on a device that went", false, "timeout", true, Failure::LineLost, Status::PortError,
-       "line_error", 1},
-      {"error on a device still there", false, "timeout", false, Failure::LineError,
+      {"lost line with an error", true, "timeout", true, false, Failure::LineLost,
+       Status::PortError, "line_error", 0},
+      {"error on a device that went", false, "timeout", true, false, Failure::LineLost,
        Status::PortError, "line_error", 1},
-      {"error, nobody asked", false, "timeout", std::nullopt, Failure::LineError, Status::PortError,
-       "line_error", 0},
-      {"silent board", false, "", false, Failure::NoBoard, Status::Failed, "no_board", 0},
+      {"error on a device still there", false, "timeout", false, false, Failure::LineError,
+       Status::PortError, "line_error", 1},
+      {"error, nobody asked", false, "timeout", std::nullopt, false, Failure::LineError,
+       Status::PortError, "line_error", 0},
+      {"rate refused on a device still there", false, "rate", false, true, Failure::RateRefused,
+       Status::PortError, "rate_refused", 1},
+      {"rate refused by a device that went", false, "rate", true, true, Failure::LineLost,
+       Status::PortError, "line_error", 1},
+      {"silent board", false, "", false, false, Failure::NoBoard, Status::Failed, "no_board", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     OperationResult r;
     r.lineLost = c.lineLost;
     r.error = c.error;
+    if (c.rateRefused) r.refusedRate = RefusedRate{625000, 0};
     r.exchanges = {Record(board::kMemReadCommand, Exchange::Verdict::Silent)};
     int probes = 0;
     DeviceGoneProbe probe;
@@ -243,6 +249,48 @@ TEST(FailuresTest, AFailedOperationIsToldInOneOrderWithItsStatusAndReason) {
   refused.error = "rate refused";
   EXPECT_EQ(OperationOutcome(refused, Language::English).message,
             "the serial port failed during the operation: rate refused");
+}
+
+TEST(FailuresTest, ARateTheDriverDidNotTakeIsToldWithWhatItMadeAndTheAdapter) {
+  struct Case {
+    RefusedRate refused;
+    Language language;
+    const char* adapter;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{625000, 0},
+       Language::English,
+       "",
+       "the adapter's driver refused 625,000 bit/s. Use an adapter that can run at 115,200, "
+       "625,000 and 1,250,000 bit/s."},
+      {{1250000, 1152000},
+       Language::English,
+       "USB 0403:6001, driver ftdi_sio",
+       "the adapter's driver (USB 0403:6001, driver ftdi_sio) runs at 1,152,000 bit/s when asked "
+       "for 1,250,000 bit/s, too far off for the board to read. Use an adapter that can run at "
+       "115,200, 625,000 and 1,250,000 bit/s."},
+      {{625000, 0},
+       Language::Japanese,
+       "USB 0403:6001",
+       "アダプタ (USB 0403:6001) のドライバが 625,000 bit/s を受け付けませんでした。115,200・"
+       "625,000・1,250,000 bit/s のすべてを出せるアダプタを使ってください。"},
+      {{625000, 576000},
+       Language::Japanese,
+       "",
+       "アダプタのドライバは 625,000 bit/s の代わりに 576,000 bit/s "
+       "で動きます。ボードが読み取れないほどの違いです。115,200・625,000・1,250,000 bit/s "
+       "のすべてを出せるアダプタを使ってください。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(RateRefusedText(c.refused, c.language, c.adapter), c.expected);
+  }
+  OperationResult r;
+  r.error = "Setting the bit rate failed";
+  r.refusedRate = RefusedRate{625000, 576000};
+  EXPECT_EQ(OperationOutcome(r, Language::English).message,
+            RateRefusedText(*r.refusedRate, Language::English));
 }
 
 TEST(FailuresTest, ACheckReadFailsUnlessItFindsWhatWasWritten) {

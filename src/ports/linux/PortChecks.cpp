@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "ports/linux/SysfsUsb.h"
 
@@ -209,11 +210,12 @@ PortCheck Access(const fs::path& device, const SystemView& view, const Words& w)
                   " でそのグループを持つシェルを開く)",
               "log out and in again (or start a shell that has it: newgrp " + groupName + ")")};
   if (groupMay && !rootGroup)
-    return {"access", CheckStatus::Problem,
-            w(user + " はグループ " + groupName + " に参加していません",
-              user + " is not in group " + groupName),
-            w("sudo usermod -aG " + groupName + " " + user + " を実行して、ログインし直してください",
-              "sudo usermod -aG " + groupName + " " + user + ", then log out and in again")};
+    return {
+        "access", CheckStatus::Problem,
+        w(user + " はグループ " + groupName + " に参加していません",
+          user + " is not in group " + groupName),
+        w("sudo usermod -aG " + groupName + " " + user + " を実行して、ログインし直してください",
+          "sudo usermod -aG " + groupName + " " + user + ", then log out and in again")};
   // The system names its serial ports' group: dialout on most, uucp on some.
   const std::string serial =
       DatabaseLine(groupFile, 0, "dialout").empty() && !DatabaseLine(groupFile, 0, "uucp").empty()
@@ -293,8 +295,8 @@ PortCheck Latency(const fs::path& ttyDevice, const SystemView& view, const Words
   for (const std::string& dir : view.udevRuleDirs)
     ruleInstalled = ruleInstalled || fs::exists(fs::path(dir) / kUdevRuleFile, ec);
   const std::string rule =
-      std::string(kUdevRuleFile) +
-      (ruleInstalled ? w(" はインストール済み", " installed") : w(" は未インストール", " not installed"));
+      std::string(kUdevRuleFile) + (ruleInstalled ? w(" はインストール済み", " installed")
+                                                  : w(" は未インストール", " not installed"));
   const std::string timer = ReadSysfsAttribute(ttyDevice / "latency_timer");
   if (timer.empty())
     return {"latency", CheckStatus::Warning,
@@ -305,27 +307,38 @@ PortCheck Latency(const fs::path& ttyDevice, const SystemView& view, const Words
   // Palvek lowers the timer itself while the port is open, where it may write it.
   const std::string copy = "sudo cp packaging/60-palvek.rules /etc/udev/rules.d/";
   const std::string reload = "sudo udevadm control --reload && sudo udevadm trigger";
-  return {"latency", CheckStatus::Warning,
-          w("遅延タイマ " + timer + " ms: palvek が下げられない限り、応答ごとにそれだけ待ちます。",
-            "latency timer " + timer + " ms: each reply waits that long unless palvek may lower it; ") +
-              rule,
-          ruleInstalled ? w("ルールが効くよう、アダプタを抜いて差し直してください",
-                            "unplug the adapter and plug it in again, so that the rule applies")
-                        : w(copy + " (palvek のソースから) の後、" + reload,
-                            copy + " (from palvek's sources), then: " + reload)};
+  return {
+      "latency", CheckStatus::Warning,
+      w("遅延タイマ " + timer + " ms: palvek が下げられない限り、応答ごとにそれだけ待ちます。",
+        "latency timer " + timer + " ms: each reply waits that long unless palvek may lower it; ") +
+          rule,
+      ruleInstalled ? w("ルールが効くよう、アダプタを抜いて差し直してください",
+                        "unplug the adapter and plug it in again, so that the rule applies")
+                    : w(copy + " (palvek のソースから) の後、" + reload,
+                        copy + " (from palvek's sources), then: " + reload)};
 }
 
-}  // namespace
-
-std::vector<PortCheck> CheckPortSystem(const PortTarget& port, const SystemView& view,
-                                       Language language) {
-  const Words w{language};
+// The device node a port's path leads to, and its tty's device directory in sysfs.
+std::pair<fs::path, fs::path> DeviceOf(const PortTarget& port, const SystemView& view) {
   const std::string devicePath = PortDevicePath(port);
   std::error_code ec;
   fs::path device = fs::canonical(devicePath, ec);
   if (ec) device = devicePath;
-  const fs::path ttyDevice =
-      fs::path(view.sysRoot) / "class" / "tty" / device.filename() / "device";
+  return {device, fs::path(view.sysRoot) / "class" / "tty" / device.filename() / "device"};
+}
+
+}  // namespace
+
+std::string AdapterDescription(const PortTarget& port, const SystemView& view, Language language) {
+  const auto [device, ttyDevice] = DeviceOf(port, view);
+  const PortCheck adapter = Adapter(device, ttyDevice, port.displayName, Words{language});
+  return adapter.status == CheckStatus::Problem ? "" : adapter.detail;
+}
+
+std::vector<PortCheck> CheckPortSystem(const PortTarget& port, const SystemView& view,
+                                       Language language) {
+  const Words w{language};
+  const auto [device, ttyDevice] = DeviceOf(port, view);
   std::vector<PortCheck> checks{Adapter(device, ttyDevice, port.displayName, w)};
   if (checks.front().status == CheckStatus::Problem) return checks;
   if (PortCheck access = Access(device, view, w); !access.name.empty()) checks.push_back(access);

@@ -4,6 +4,14 @@ namespace palvek {
 
 // Windows grants every user every port and names no holder: what applies there is whether the
 // system lists the port at all. Opening it alone, and its rates, are checked through the port.
+std::string AdapterDescription(const PortTarget& port, const SystemView&, Language) {
+  if (const auto ports = ListSystemPorts()) {
+    for (const SerialPort& listed : *ports)
+      if (listed.name == port.displayName) return listed.description;
+  }
+  return "";
+}
+
 std::vector<PortCheck> CheckPortSystem(const PortTarget& port, const SystemView&,
                                        Language language) {
   const bool ja = language == Language::Japanese;

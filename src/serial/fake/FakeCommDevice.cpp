@@ -49,6 +49,11 @@ class FakeCommDevice final : public CommDevice {
     line_->Record("SetCommState", settings.Flags);
     if (line_->vanished_ || (line_->refuseState_ && line_->refuseState_(settings))) return false;
     line_->state_ = settings;
+    if (const auto replaced = line_->replacedRates_.find(settings.BaudRate);
+        replaced != line_->replacedRates_.end()) {
+      line_->state_.BaudRate = replaced->second;
+      return false;
+    }
     // The control modes set the lines' resting levels, as a driver does.
     const std::uint32_t dtr = commflag::DtrControl(settings.Flags);
     const std::uint32_t rts = commflag::RtsControl(settings.Flags);
@@ -273,6 +278,11 @@ void FakeLine::Record(const std::string& name, std::uint32_t value) {
 void FakeLine::RefuseState(std::function<bool(const CommLineSettings&)> refuse) {
   std::lock_guard<std::mutex> guard(lock_);
   refuseState_ = std::move(refuse);
+}
+
+void FakeLine::ReplaceRate(std::uint32_t asked, std::uint32_t made) {
+  std::lock_guard<std::mutex> guard(lock_);
+  replacedRates_[asked] = made;
 }
 
 void FakeLine::SetDriverState(const CommLineSettings& settings) {

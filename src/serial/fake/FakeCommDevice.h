@@ -36,6 +36,9 @@ class FakeLine {
   // --- Script ---
   // SetCommState fails while `refuse` says so for the record offered.
   void RefuseState(std::function<bool(const CommLineSettings&)> refuse);
+  // The driver runs at `made` when `asked` is asked for, and SetCommState fails, as a backend's
+  // does when the rate it reads back is too far off for the far end.
+  void ReplaceRate(std::uint32_t asked, std::uint32_t made);
   void RefuseSetupComm(bool refuse);
   // The record the driver holds before the component changes it.
   void SetDriverState(const CommLineSettings& settings);
@@ -79,6 +82,7 @@ class FakeLine {
   mutable std::condition_variable changed_;
   // All guarded by lock_.
   std::function<bool(const CommLineSettings&)> refuseState_;
+  std::map<std::uint32_t, std::uint32_t> replacedRates_;  // asked -> made
   bool refuseSetupComm_ = false;
   bool refuseTimeouts_ = false;
   bool holdWrites_ = false;
