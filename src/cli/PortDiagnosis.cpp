@@ -37,8 +37,7 @@ PortDiagnosis DiagnoseOpenFailure(const std::exception& error, const std::string
   const OpenError& why = comm->OpenFailure();
   PortDiagnosis diagnosis{ProblemOf(why.kind), why.holders, why.staleLocks};
   // Why is already known; the device's mode, owner and group say only what would help.
-  if (diagnosis.problem == PortProblem::Denied)
-    diagnosis.access = PortPermissionDenied(devicePath).value_or(AccessAdvice{});
+  if (diagnosis.problem == PortProblem::Denied) diagnosis.access = DeniedAccessAdvice(devicePath);
   return diagnosis;
 }
 

@@ -33,6 +33,10 @@ struct AccessAdvice {
   bool operator==(const AccessAdvice&) const = default;
 };
 
+// What would let this user open a device that refused them (the open itself said so), by the
+// same rule as doctor's access check; Unknown when the device cannot be looked at.
+AccessAdvice DeniedAccessAdvice(const std::string& devicePath);
+
 // Nothing when this user may open the device, or it is absent, or that cannot be told; else
 // what would let them.
 std::optional<AccessAdvice> PortPermissionDenied(const std::string& devicePath);

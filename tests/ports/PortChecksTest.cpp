@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "ports/PortChecks.h"
+#include "ports/linux/AccessRule.h"
 #include "tests/support/TempFolder.h"
 
 namespace palvek {
@@ -134,8 +135,11 @@ TEST_F(PortChecksTest, TheAdapterByMakerSerialAndDriver) {
   }
 }
 
+// doctor's access line, and the advice every front end gives when the device refused the user,
+// are one rule: a stale login is told to log in again, never to join the group it is in.
 TEST_F(PortChecksTest, AccessNamesTheGroupAndWhetherThisLoginHasIt) {
   const std::string gid = std::to_string(::getgid());
+  using Advice = AccessAdvice::Kind;
   struct Case {
     const char* what;
     std::string uid;
@@ -145,20 +149,22 @@ TEST_F(PortChecksTest, AccessNamesTheGroupAndWhetherThisLoginHasIt) {
     unsigned mode;
     CheckStatus status;
     std::string part;  // of the detail, or of the fix when there is one
+    Advice advice;     // given were the open refused, as it is where doctor finds a problem
   };
   const Case cases[] = {
       {"in the group, and this login has it", "1000", "1000", "1000 " + gid, "alice", 0660,
-       CheckStatus::Ok, "which alice is in and this login has"},
+       CheckStatus::Ok, "which alice is in and this login has", Advice::LogInAgain},
       {"joined after logging in", "1000", "1000", "1000 27", "bob,alice", 0660,
-       CheckStatus::Problem, "log out and in again"},
+       CheckStatus::Problem, "log out and in again", Advice::LogInAgain},
       {"the group is the user's primary one, not yet in this login", "1000", gid, "1000", "", 0660,
-       CheckStatus::Ok, "this login has"},
+       CheckStatus::Ok, "this login has", Advice::JoinGroup},
       {"not in the group", "1000", "1000", "1000 27", "bob", 0660, CheckStatus::Problem,
-       "sudo usermod -aG dialout alice, then log out and in again"},
-      {"anyone may", "1000", "1000", "1000", "", 0666, CheckStatus::Ok, "alice may open it"},
-      {"root", "0", "0", "0", "", 0600, CheckStatus::Ok, "root may open it"},
+       "sudo usermod -aG dialout alice, then log out and in again", Advice::JoinGroup},
+      {"anyone may", "1000", "1000", "1000", "", 0666, CheckStatus::Ok, "alice may open it",
+       Advice::JoinGroup},
+      {"root", "0", "0", "0", "", 0600, CheckStatus::Ok, "root may open it", Advice::Restricted},
       {"only the owner", "1000", "1000", "1000 " + gid, "alice", 0600, CheckStatus::Problem,
-       "chmod"},
+       "chmod", Advice::Restricted},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,6 +177,7 @@ TEST_F(PortChecksTest, AccessNamesTheGroupAndWhetherThisLoginHasIt) {
     EXPECT_EQ(access->status, c.status) << access->detail;
     EXPECT_TRUE(Has(c.status == CheckStatus::Ok ? access->detail : access->fix, c.part))
         << access->detail << " / " << access->fix;
+    EXPECT_EQ(AccessAdviceFor((root_ / "dev" / "ttyUSB1").string(), view_).kind, c.advice);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ports/linux/AccessRule.h"
 #include "ports/linux/SysfsUsb.h"
 
 namespace palvek {
@@ -56,56 +57,6 @@ const Grabber* GrabberNamed(const std::string& process) {
   for (const Grabber& g : kGrabbers)
     if (process == g.process) return &g;
   return nullptr;
-}
-
-// The words of a line that begins with key in a "key:\tvalue" file (/proc/<pid>/status).
-std::vector<std::string> StatusField(const fs::path& file, const std::string& key) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + ":", 0) != 0) continue;
-    std::istringstream words(line.substr(key.size() + 1));
-    std::vector<std::string> values;
-    for (std::string w; words >> w;) values.push_back(w);
-    return values;
-  }
-  return {};
-}
-
-// One line of a colon-separated database (passwd, group) whose field `at` equals value.
-std::vector<std::string> DatabaseLine(const fs::path& file, std::size_t at,
-                                      const std::string& value) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t colon = line.find(':', start);
-      fields.push_back(line.substr(start, colon - start));
-      if (colon == std::string::npos) break;
-      start = colon + 1;
-    }
-    if (fields.size() > at && fields[at] == value) return fields;
-  }
-  return {};
-}
-
-std::string OwnerName(const fs::path& passwd, uid_t uid) {
-  const std::vector<std::string> owner = DatabaseLine(passwd, 2, std::to_string(uid));
-  return owner.empty() ? "uid " + std::to_string(uid) : owner[0];
-}
-
-bool Contains(const std::vector<std::string>& list, const std::string& item) {
-  return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::istringstream in(text);
-  for (std::string part; std::getline(in, part, separator);)
-    if (!part.empty()) parts.push_back(part);
-  return parts;
 }
 
 // What a device with no hardware behind it in sysfs is, when that is no serial port of any
@@ -165,42 +116,22 @@ PortCheck Adapter(const fs::path& device, const fs::path& ttyDevice, const std::
 }
 
 PortCheck Access(const fs::path& device, const SystemView& view, const Words& w) {
-  struct stat info {};
-  if (::stat(device.c_str(), &info) != 0) return {};
-  const fs::path passwd = fs::path(view.etcRoot) / "passwd";
-  const fs::path groupFile = fs::path(view.etcRoot) / "group";
-  const std::vector<std::string> uid =
-      StatusField(fs::path(view.procRoot) / "self" / "status", "Uid");
-  const std::vector<std::string> gid =
-      StatusField(fs::path(view.procRoot) / "self" / "status", "Gid");
-  // The groups this login has: the process's own, which a new membership reaches only after
-  // logging in again.
-  std::vector<std::string> login =
-      StatusField(fs::path(view.procRoot) / "self" / "status", "Groups");
-  if (!gid.empty()) login.push_back(gid[0]);
-  const std::string me = uid.empty() ? std::string() : uid[0];
-  const std::vector<std::string> account = DatabaseLine(passwd, 2, me);
-  const std::string user = account.empty() ? "uid " + me : account[0];
-  const std::string deviceGid = std::to_string(info.st_gid);
-  const std::vector<std::string> group = DatabaseLine(groupFile, 2, deviceGid);
-  const std::string groupName = group.empty() ? "gid " + deviceGid : group[0];
-  const bool member = (account.size() > 3 && account[3] == deviceGid) ||
-                      (group.size() > 3 && Contains(Split(group[3], ','), user));
-  const bool ownerMay = me == std::to_string(info.st_uid) &&
-                        (info.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
-  const bool groupMay = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
-  const bool anyoneMay = (info.st_mode & (S_IROTH | S_IWOTH)) == (S_IROTH | S_IWOTH);
-
-  if (me == "0") return {"access", CheckStatus::Ok, w("root は開けます", "root may open it"), ""};
-  if (ownerMay || anyoneMay)
+  const std::optional<DeviceAccessFacts> facts = AccessFactsOf(device.string(), view);
+  if (!facts) return {};
+  const std::string& user = facts->user;
+  const std::string& groupName = facts->ownership.group;
+  const bool rootGroup = facts->rootGroup;
+  const bool groupMay = facts->groupMay;
+  const bool member = facts->ownership.inGroupOnRecord;
+  if (facts->root) return {"access", CheckStatus::Ok, w("root は開けます", "root may open it"), ""};
+  if (facts->ownerOrAnyoneMay)
     return {"access", CheckStatus::Ok, user + w(" は開けます", " may open it"), ""};
-  if (groupMay && Contains(login, deviceGid))
+  if (groupMay && facts->loginHasGroup)
     return {"access", CheckStatus::Ok,
             w("グループ " + groupName + " (" + user + " は参加済みで、このログインにも反映済み)",
               "group " + groupName + ", which " + user + " is in and this login has"),
             ""};
   // Root's own group is no group to join for a serial port.
-  const bool rootGroup = groupName == "root" || groupName == "gid 0";
   if (groupMay && !rootGroup && member)
     return {"access", CheckStatus::Problem,
             w(user + " はグループ " + groupName +
@@ -216,16 +147,12 @@ PortCheck Access(const fs::path& device, const SystemView& view, const Words& w)
           user + " is not in group " + groupName),
         w("sudo usermod -aG " + groupName + " " + user + " を実行して、ログインし直してください",
           "sudo usermod -aG " + groupName + " " + user + ", then log out and in again")};
-  // The system names its serial ports' group: dialout on most, uucp on some.
-  const std::string serial =
-      DatabaseLine(groupFile, 0, "dialout").empty() && !DatabaseLine(groupFile, 0, "uucp").empty()
-          ? "uucp"
-          : "dialout";
+  const std::string& serial = facts->ownership.serialGroup;
   const std::string give = rootGroup ? "sudo chgrp " + serial + " " + device.string() + " && " : "";
   const std::string target = rootGroup ? serial : groupName;
   char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-  const std::string owner = OwnerName(passwd, info.st_uid);
+  std::snprintf(mode, sizeof mode, "%04o", facts->ownership.mode);
+  const std::string& owner = facts->ownership.owner;
   const std::string rule = "GROUP=\"" + target + "\", MODE=\"0660\"";
   const std::string join = "sudo usermod -aG " + target + " " + user;
   return {"access", CheckStatus::Problem,

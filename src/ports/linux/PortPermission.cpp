@@ -1,5 +1,6 @@
 #include "ports/PortPermission.h"
 
+#include "ports/linux/AccessRule.h"
 #include "ports/linux/SysfsPermission.h"
 
 namespace palvek {
@@ -7,11 +8,14 @@ namespace palvek {
 namespace {
 
 AccessAdvice AdviceFor(const std::string& devicePath) {
-  const std::optional<DeviceOwnership> device = OwnershipOf(devicePath);
-  return device ? AdviseAccess(*device) : AccessAdvice{};
+  return AccessAdviceFor(devicePath, RunningSystem());
 }
 
 }  // namespace
+
+AccessAdvice DeniedAccessAdvice(const std::string& devicePath) {
+  return AdviceFor(devicePath);
+}
 
 std::optional<AccessAdvice> PortPermissionDenied(const std::string& devicePath) {
   if (CheckDeviceAccess(devicePath) != DeviceAccess::Denied) return std::nullopt;

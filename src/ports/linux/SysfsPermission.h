@@ -26,9 +26,6 @@ struct DeviceOwnership {
   std::string serialGroup = "dialout";  // as AccessAdvice::serialGroup
 };
 
-// The device's ownership as the system tells it; nothing when it cannot be looked at.
-std::optional<DeviceOwnership> OwnershipOf(const std::string& devicePath);
-
 // What would let this user open a device that refuses them. A group with read and write access
 // is the one to join, unless it is root's own group, which no one should join for a port.
 AccessAdvice AdviseAccess(const DeviceOwnership& device);

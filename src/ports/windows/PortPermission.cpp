@@ -7,6 +7,10 @@ std::optional<AccessAdvice> PortPermissionDenied(const std::string& /*devicePath
   return std::nullopt;
 }
 
+AccessAdvice DeniedAccessAdvice(const std::string& /*devicePath*/) {
+  return {};
+}
+
 std::optional<AccessAdvice> SerialPortsDenied(const std::vector<SerialPort>& /*listed*/) {
   return std::nullopt;
 }
