@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "board/BoardLink.h"
 #include "servo/FailureTexts.h"
@@ -12,41 +13,77 @@ namespace {
 
 using sim::Fault;
 
-// Each failure the sequences can meet, made on the simulator and told from the result alone.
+Exchange Record(int command, Exchange::Verdict verdict) {
+  Exchange e;
+  e.command = command;
+  e.verdict = verdict;
+  return e;
+}
+
+// Each failure a read or a write can meet, told from where it stood and the records of its
+// exchanges alone. Where the sequences leave each stage is OperationResults' concern.
 TEST(FailuresTest, AReadOrWriteIsToldByWhereItStoodAndWhatTheBoardAnswered) {
+  using V = Exchange::Verdict;
+  using Stage = OperationResult::Stage;
+  const int place = board::kMemWriteCommand;
+  const int fetch = board::kMemReadCommand;
+  const int send = board::kServoSendCommand;
   struct Case {
-    test::FaultCase run;
+    const char* what;
+    Stage stage;
+    std::vector<Exchange> exchanges;
     Failure expected;
   };
-  const int memWrite = board::kMemWriteCommand;
   const Case cases[] = {
-      {{"silent line", true, false, "", Fault::Silent, -1}, Failure::NoBoard},
-      // Its replies show up as strays while the line settles; none answered a probe in time, and
-      // it was never sent a configuration to refuse.
-      {{"a board that answers every probe too late", true, false, "", Fault::LateReply,
-        board::kMemReadCommand},
+      {"silent line", Stage::StartUp, {Record(fetch, V::Silent), Record(fetch, V::Silent)},
        Failure::NoBoard},
-      {{"start-up configuration not taken", true, false, "", Fault::Silent, memWrite},
+      // A reply that came cut short or garbled (a late one shows up so, among strays) is no
+      // answer, and a board never sent a configuration has none to refuse.
+      {"only disturbed replies",
+       Stage::StartUp,
+       {Record(fetch, V::Short), Record(fetch, V::BadChecksum), Record(fetch, V::Silent)},
+       Failure::NoBoard},
+      {"start-up configuration not taken",
+       Stage::StartUp,
+       {Record(fetch, V::Silent), Record(fetch, V::Accepted), Record(place, V::Silent)},
        Failure::BoardStartFailed},
-      {{"no servo", false, false, "", Fault::None, -1}, Failure::NoServo},
-      {{"no servo to write", false, true, "", Fault::None, -1}, Failure::NoServo},
-      {{"board goes quiet in the search", true, false, "Vossaの受信バッファをクリア", Fault::Silent,
-        -1},
+      {"no servo at any speed",
+       Stage::Search,
+       {Record(fetch, V::Accepted), Record(place, V::Accepted), Record(send, V::Declined),
+        Record(place, V::Accepted), Record(send, V::Declined)},
+       Failure::NoServo},
+      {"the last speed's send unanswered",
+       Stage::Search,
+       {Record(fetch, V::Accepted), Record(place, V::Accepted), Record(send, V::Silent)},
+       Failure::NoServo},
+      {"board goes quiet in the search",
+       Stage::Search,
+       {Record(fetch, V::Accepted), Record(place, V::Accepted), Record(send, V::Declined),
+        Record(place, V::Silent)},
        Failure::BoardStopped},
-      {{"write stops after the servo was found", true, true, "Vossa0にROM読取コマンドを送信",
-        Fault::Silent, board::kServoSendCommand},
+      {"a memory write answered garbled in the search",
+       Stage::Search,
+       {Record(fetch, V::Accepted), Record(place, V::BadChecksum)},
+       Failure::BoardStopped},
+      {"write stops after the servo was found",
+       Stage::Write,
+       {Record(fetch, V::Accepted), Record(send, V::Accepted), Record(send, V::Silent)},
        Failure::WriteIncomplete},
-      {{"new bus speed not taken", true, true, "Vossa0にROM書込コマンドを送信1.25M", Fault::Silent,
-        memWrite},
+      {"new bus speed not taken",
+       Stage::Finish,
+       {Record(fetch, V::Accepted), Record(send, V::Accepted), Record(place, V::Silent)},
        Failure::BusSpeedNotSwitched},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.run.what);
-    test::FaultedRun run(c.run);
-    const OperationResult r = run.Run(c.run);
-    ASSERT_EQ(r.status, OperationResult::Status::Failed);
+    SCOPED_TRACE(c.what);
+    OperationResult r;
+    r.stage = c.stage;
+    r.exchanges = c.exchanges;
     EXPECT_EQ(ReadOrWriteFailure(r), c.expected);
   }
+  OperationResult closed;
+  closed.portClosed = true;
+  EXPECT_EQ(ReadOrWriteFailure(closed), Failure::PortClosed);
 }
 
 // Once a write has begun to change the servo, its failure says what the servo was left with, as
@@ -124,13 +161,6 @@ TEST(FailuresTest, AFailedWriteTellsWhatItLeftTheServoWith) {
               std::string::npos)
         << box;
   }
-}
-
-Exchange Record(int command, Exchange::Verdict verdict) {
-  Exchange e;
-  e.command = command;
-  e.verdict = verdict;
-  return e;
 }
 
 TEST(FailuresTest, AMoveTellsTheBoardFromTheServo) {
