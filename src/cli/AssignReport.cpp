@@ -98,10 +98,10 @@ void AssignReport::Print(const std::string& text) {
 
 void AssignReport::Servo(const ServoRecord& r) {
   if (r.result == ServoRecord::Result::Failed) {
-    console_.Line("palvekctl: " + msgs_.AssignNotGiven(r.number, r.oldId, SpeedName(r.oldSpeed),
-                                                       r.newId, r.message));
+    console_.Problem("palvekctl: " + msgs_.AssignNotGiven(r.number, r.oldId, SpeedName(r.oldSpeed),
+                                                          r.newId, r.message));
   } else if (r.result == ServoRecord::Result::Unchecked) {
-    console_.Line("palvekctl: " + msgs_.AssignUnchecked(r.number, r.message));
+    console_.Warning("palvekctl: " + msgs_.AssignUnchecked(r.number, r.message));
   }
   if (json_) {
     Print(ServoJson(r).Text());
@@ -144,7 +144,7 @@ std::string AssignReport::Table(const std::vector<ServoRecord>& servos) const {
 
 void AssignReport::Summary(const AssignSettings& settings, const AssignOutcome& outcome) {
   const bool failed = outcome.end == AssignOutcome::End::Failed;
-  if (failed) console_.Line("palvekctl: " + outcome.message);
+  if (failed) console_.Problem("palvekctl: " + outcome.message);
   // A run stopped by Ctrl-C did not do what it was asked to; q is the person's own way to end.
   const bool ok =
       outcome.end == AssignOutcome::End::Done || outcome.end == AssignOutcome::End::Quit;

@@ -66,7 +66,7 @@ class Runner {
       : env_(env),
         o_(options),
         msgs_(env.language),
-        console_(env.err, env.errIsTerminal, env.encoding.codeset),
+        console_(env.err, env.errIsTerminal, env.encoding.codeset, env.colour),
         out_(out) {}
 
   int Run() {
@@ -82,7 +82,7 @@ class Runner {
       case Command::Forget:
         return RunForget(o_, env_.language, console_, out_);
       case Command::Doctor:
-        return RunDoctor(o_, msgs_, console_, out_);
+        return RunDoctor(o_, msgs_, console_, out_, env_.outIsTerminal && env_.colour);
       default:
         return OnPort();
     }
@@ -104,7 +104,7 @@ class Runner {
   }
 
   int Fail(const FailureOutcome& outcome) {
-    console_.Line("palvekctl: " + outcome.message);
+    console_.Problem("palvekctl: " + outcome.message);
     if (o_.json) {
       JsonObject json;
       json.Add("ok", false);
@@ -114,7 +114,7 @@ class Runner {
   }
 
   int Fail(int status, const std::string& reason, const std::string& message) {
-    console_.Line("palvekctl: " + message);
+    console_.Problem("palvekctl: " + message);
     if (o_.json) {
       Print(JsonObject().Add("ok", false).Add("error", message).Add("reason", reason).Text());
     }
@@ -148,7 +148,7 @@ class Runner {
     }
     // An empty or unusable list is most often a missing group membership, not missing ports.
     if (const auto denied = SerialPortsDenied(*ports))
-      console_.Line("palvekctl: " + msgs_.PortsNotPermitted(*denied));
+      console_.Warning("palvekctl: " + msgs_.PortsNotPermitted(*denied));
     return kExitOk;
   }
 
@@ -164,9 +164,9 @@ class Runner {
       OpenPortTarget(comm, *target);
     } catch (const std::exception& e) {
       const PortDiagnosis d = DiagnoseOpenFailure(e, PortDevicePath(*target));
-      return Fail(kExitPortError, ReasonKey(d.problem),
-                  msgs_.PortError(d.problem, target->displayName, d.holders, d.staleLocks,
-                                  d.access));
+      return Fail(
+          kExitPortError, ReasonKey(d.problem),
+          msgs_.PortError(d.problem, target->displayName, d.holders, d.staleLocks, d.access));
     }
 
     RememberedAdapter remembered = RememberedAdapter::ForPort(*target);

@@ -24,6 +24,9 @@ struct CliEnvironment {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
   bool errIsTerminal = false;  // draw a progress line on err
+  bool outIsTerminal = false;  // doctor's report may be coloured
+  // Whether problems and warnings may be coloured on a terminal: NO_COLOR is unset or empty.
+  bool colour = false;
   // The messages' language before --lang, which decides over it: PALVEK_LANG's, else the user's.
   Language language = Language::English;
   // The locale's encoding, where the texts for people must be converted to it; Japanese gives

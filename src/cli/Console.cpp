@@ -24,6 +24,18 @@ std::string ProgressLine(int position, int maximum, const std::string& label) {
   return line;
 }
 
+std::string Coloured(const std::string& text, const char* colour) {
+  return std::string("\x1b[") + colour + "m" + text + "\x1b[0m";
+}
+
+void Console::Problem(const std::string& text) {
+  Line(colour_ ? Coloured(text, "31") : text);
+}
+
+void Console::Warning(const std::string& text) {
+  Line(colour_ ? Coloured(text, "33") : text);
+}
+
 std::string Console::Encoded(const std::string& text) const {
   return EncodedText(text, codeset_);
 }

@@ -11,9 +11,10 @@ namespace palvek::cli {
 class Console {
  public:
   // terminal: whether err is a terminal, and so whether a progress line may be drawn; codeset:
-  // the encoding err converts its UTF-8 texts to ("" for none).
-  Console(std::FILE* err, bool terminal, std::string codeset = {})
-      : err_(err), terminal_(terminal), codeset_(std::move(codeset)) {}
+  // the encoding err converts its UTF-8 texts to ("" for none); colour: whether problems and
+  // warnings are coloured (on a terminal only).
+  Console(std::FILE* err, bool terminal, std::string codeset = {}, bool colour = false)
+      : err_(err), terminal_(terminal), codeset_(std::move(codeset)), colour_(terminal && colour) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   ~Console() { ClearBar(); }
@@ -23,6 +24,10 @@ class Console {
   // handler).
   std::string Encoded(const std::string& text) const;
   void Line(const std::string& text);
+  // A line that says what went wrong, or what the user should look at: red, or yellow, where
+  // colour is on.
+  void Problem(const std::string& text);
+  void Warning(const std::string& text);
   // Draws (or redraws) the progress line; ignored when err is no terminal.
   void Bar(int position, int maximum, const std::string& label);
   // Draws any one line of text in the progress line's place (a request with a spinner).
@@ -35,9 +40,13 @@ class Console {
   std::FILE* err_;
   bool terminal_;
   std::string codeset_;
+  bool colour_;
   bool barShown_ = false;
   std::string bar_;  // the progress line as last drawn
 };
+
+// text between the terminal's colour codes: "31" red, "33" yellow.
+std::string Coloured(const std::string& text, const char* colour);
 
 // The text of a progress line: "[#####.......]  5/12 label".
 std::string ProgressLine(int position, int maximum, const std::string& label);

@@ -224,7 +224,8 @@ PortCheck RateRefused(int rate, bool named, Language language,
              : "use an adapter whose chip can run at " + bits};
 }
 
-int RunDoctor(const CliOptions& options, const Messages& messages, Console& console, Output& out) {
+int RunDoctor(const CliOptions& options, const Messages& messages, Console& console, Output& out,
+              bool colour) {
   std::vector<std::string> ports;
   if (!options.port.empty()) {
     ports.push_back(options.port);
@@ -243,7 +244,8 @@ int RunDoctor(const CliOptions& options, const Messages& messages, Console& cons
          ja ? "アダプタをつないでください (palvekctl ports で一覧)"
             : "plug the adapter in; palvekctl ports lists what is found"}};
     if (options.json) objects.push_back(JsonOf("", none));
-    if (!options.json) PrintText(out, ja ? "(ポートなし)" : "(no port)", none, messages.language());
+    if (!options.json)
+      PrintText(out, ja ? "(ポートなし)" : "(no port)", none, messages.language(), colour);
   }
   for (const std::string& item : ports) {
     const std::optional<PortTarget> target = PortTargetForItem(item);
@@ -257,7 +259,7 @@ int RunDoctor(const CliOptions& options, const Messages& messages, Console& cons
     if (options.json) {
       objects.push_back(JsonOf(target->displayName, checks, probe.Found()));
     } else {
-      PrintText(out, target->displayName, checks, messages.language());
+      PrintText(out, target->displayName, checks, messages.language(), colour);
     }
   }
   if (options.json) out.Write(JsonArray(objects) + "\n");

@@ -23,6 +23,8 @@ PortCheck RateRefused(int rate, bool named, Language language,
                       const std::optional<RefusedRate>& refusal = std::nullopt);
 
 // Returns kExitOk when no check found a problem, kExitFailed otherwise.
-int RunDoctor(const CliOptions& options, const Messages& messages, Console& console, Output& out);
+// colour: the report's problem and warning marks may be coloured (stdout is a terminal).
+int RunDoctor(const CliOptions& options, const Messages& messages, Console& console, Output& out,
+              bool colour = false);
 
 }  // namespace palvek::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/AssignReport.h"
+#include "cli/Console.h"
 #include "cli/Json.h"
 #include "servo/SpeedTable.h"
 
@@ -43,10 +44,10 @@ const char* StatusLabel(CheckStatus status, Language language) {
 std::string CheckLabel(const std::string& name, Language language) {
   if (language == Language::English) return name;
   static const std::pair<const char*, const char*> kWords[] = {
-      {"adapter", "アダプタ"},    {"access", "権限"},      {"holders", "使用中"},
-      {"grabbers", "横取り"},     {"latency", "遅延タイマ"}, {"open", "オープン"},
-      {"line", "回線"},           {"ports", "ポート"},      {"rate ", "速度 "},
-      {"board at ", "ボード "},   {"board", "ボード"},     {"servo at ", "サーボ "},
+      {"adapter", "アダプタ"},  {"access", "権限"},        {"holders", "使用中"},
+      {"grabbers", "横取り"},   {"latency", "遅延タイマ"}, {"open", "オープン"},
+      {"line", "回線"},         {"ports", "ポート"},       {"rate ", "速度 "},
+      {"board at ", "ボード "}, {"board", "ボード"},       {"servo at ", "サーボ "},
       {"servo", "サーボ"},
   };
   for (const auto& [english, japanese] : kWords) {
@@ -72,7 +73,7 @@ bool AnyProblem(const std::vector<PortCheck>& checks) {
 }
 
 void PrintText(Output& out, const std::string& port, const std::vector<PortCheck>& checks,
-               Language language) {
+               Language language, bool colour) {
   constexpr std::size_t kStatusWidth = 8;
   std::size_t width = 0;
   for (const PortCheck& c : checks)
@@ -80,8 +81,11 @@ void PrintText(Output& out, const std::string& port, const std::vector<PortCheck
   const std::string fix = language == Language::Japanese ? " 対処: " : " fix: ";
   std::string text = port + "\n";
   for (const PortCheck& c : checks) {
-    text += "  " + Padded(StatusLabel(c.status, language), kStatusWidth) + " " +
-            Padded(CheckLabel(c.name, language), width) + "  " + c.detail + "\n";
+    std::string status = Padded(StatusLabel(c.status, language), kStatusWidth);
+    if (colour && c.status == CheckStatus::Problem) status = Coloured(status, "31");
+    if (colour && c.status == CheckStatus::Warning) status = Coloured(status, "33");
+    text +=
+        "  " + status + " " + Padded(CheckLabel(c.name, language), width) + "  " + c.detail + "\n";
     if (!c.fix.empty()) text += "  " + std::string(kStatusWidth, ' ') + fix + c.fix + "\n";
   }
   out.Write(text);

@@ -14,8 +14,9 @@ namespace palvek::cli {
 bool AnyProblem(const std::vector<PortCheck>& checks);
 
 // The port's name, then one line per check (status, name, detail) and under a problem its fix.
+// colour: problems marked in red and warnings in yellow.
 void PrintText(Output& out, const std::string& port, const std::vector<PortCheck>& checks,
-               Language language);
+               Language language, bool colour = false);
 
 // What the probe found on one port, for scripts: 0 and -1 where nothing was.
 struct DoctorFound {

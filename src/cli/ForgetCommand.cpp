@@ -12,7 +12,7 @@ namespace {
 
 int Failed(const std::string& message, const char* reason, Console& console, bool json,
            Output& out) {
-  console.Line("palvekctl: " + message);
+  console.Problem("palvekctl: " + message);
   if (json) {
     out.Write(JsonObject().Add("ok", false).Add("error", message).Add("reason", reason).Text() +
               "\n");
@@ -45,7 +45,17 @@ int RunForget(const CliOptions& options, Language language, Console& console, Ou
                      : "could not clear what is remembered in " + memory.FilePath(),
                   "state_unwritable", console, options.json, out);
   }
-  if (options.json) out.Write(JsonObject().Add("ok", true).Text() + "\n");
+  if (options.json) {
+    out.Write(JsonObject().Add("ok", true).Text() + "\n");
+  } else if (options.port.empty()) {
+    out.Write(ja ? std::string("すべてのアダプタについて覚えていた情報を消しました\n")
+                 : std::string("forgot what was remembered of every adapter\n"));
+  } else {
+    const std::string port = EscapeControls(options.port);
+    out.Write(ja ? port + " について覚えていた情報 (ボード速度、サーボの速度とID) を消しました\n"
+                 : "forgot what was remembered of " + port +
+                       " (the board's rate, the servo's speed and ID)\n");
+  }
   return kExitOk;
 }
 

@@ -2,6 +2,7 @@
 // without a desktop.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
   palvek::cli::PrepareStandardStreams();
   palvek::cli::CliEnvironment env;
   env.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
+  env.outIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+  const char* noColour = std::getenv("NO_COLOR");
+  env.colour = noColour == nullptr || *noColour == '\0';
   if (env.errIsTerminal) palvek::cli::ClearLineOnStop();
   // --lang, which RunCli takes, decides over this.
   env.language = palvek::ChooseLanguage(std::nullopt);

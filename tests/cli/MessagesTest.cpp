@@ -58,6 +58,29 @@ TEST(Messages, ARefusedRateIsAProblemOnlyOnTheNamedPort) {
             "for the board to read.");
 }
 
+// doctor's report marks problems red and warnings yellow when asked, and nothing else.
+TEST(Messages, DoctorsReportColoursOnlyProblemsAndWarnings) {
+  const std::vector<PortCheck> checks = {{"open", CheckStatus::Ok, "opened", ""},
+                                         {"latency", CheckStatus::Warning, "16 ms", ""},
+                                         {"access", CheckStatus::Problem, "denied", "join"},
+                                         {"rate 625000", CheckStatus::Info, "no", ""}};
+  const auto printed = [&](bool colour) {
+    std::FILE* file = std::tmpfile();
+    Output out(file);
+    PrintText(out, "/dev/ttyUSB0", checks, Language::English, colour);
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+  };
+  const std::string coloured = printed(true);
+  EXPECT_NE(coloured.find("\x1b[31mproblem \x1b[0m access"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\x1b[33mwarning \x1b[0m latency"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("  ok       open"), std::string::npos) << coloured;
+  EXPECT_EQ(printed(false).find('\x1b'), std::string::npos);
+}
+
 // What a run remembers of an adapter is tried first only where it can be: the board's rate and
 // the servo's speed. The ID is kept, and searches for it would be no faster; a move without an
 // ID is for it.

@@ -227,8 +227,7 @@ TEST(PalvekctlTest, AWriteEndsWhateverBecomesOfItsOutput) {
 }
 
 // What a command prints is its result: one that could not be written (a full disk, a closed
-// stdout) is a failure of its own, said on stderr, never status 0. A command that prints nothing
-// loses nothing.
+// stdout) is a failure of its own, said on stderr, never status 0.
 TEST(PalvekctlTest, OutputThatCannotBeWrittenIsNoSuccess) {
   TestSimHost sim(Servo(5, 1));
   const std::string state = TempFolder("output").string();
@@ -244,7 +243,7 @@ TEST(PalvekctlTest, OutputThatCannotBeWrittenIsNoSuccess) {
       {{"doctor", "--port", "PORT"}, false, 4, "could not be written to standard output"},
       {{"forget", "--json"}, false, 4, "could not be written to standard output"},
       {{"--help"}, true, 4, "could not be written to standard output"},
-      {{"forget"}, true, 0, ""},
+      {{"forget"}, true, 4, "could not be written to standard output"},
       {{"read", "--json", "--port", "/dev/palvek-absent"}, false, 3, "could not be written"},
   };
   for (const Case& c : cases) {
@@ -365,6 +364,12 @@ TEST(PalvekctlTest, ALaterRunStartsWhereTheLastLeftOffUntilForgotten) {
   EXPECT_EQ(forgot.status, 0) << forgot.err;
   EXPECT_EQ(Json(forgot.out), R"({"ok": true})");
   EXPECT_EQ(read(remembering), (std::vector<int>{0x00, 0x20, 0x40}));
+  // Without --json, forget says what it forgot.
+  const ProcessResult told = Ctl({"forget", "--port", sim.SlavePath()}, remembering);
+  EXPECT_EQ(told.status, 0) << told.err;
+  EXPECT_EQ(told.out, "forgot what was remembered of " + sim.SlavePath() +
+                          " (the board's rate, the servo's speed and ID)\n");
+  EXPECT_EQ(Ctl({"forget"}, remembering).out, "forgot what was remembered of every adapter\n");
   std::filesystem::remove_all(state);
 }
 
@@ -441,8 +446,9 @@ TEST(PalvekctlTest, DoctorChecksThePortAndWithProbeFindsBoardAndServo) {
   // Nor does read: both say what lies beyond the board's reach.
   const ProcessResult read = Ctl({"read", "--port", silent.SlavePath()});
   for (const std::string& said : {noServo.out, read.err}) {
-    EXPECT_TRUE(Contains(said, "a bus speed other than these three cannot be found through this "
-                               "board"))
+    EXPECT_TRUE(Contains(said,
+                         "a bus speed other than these three cannot be found through this "
+                         "board"))
         << said;
   }
 }
@@ -531,8 +537,7 @@ TEST(PalvekctlTest, AMoveWithoutAnIdIsForTheServoLastFound) {
   sim.SetFault(sim::Fault::Silent);
   const auto silent = Ctl({"move", "--port", sim.SlavePath(), "9000"}, remembering);
   EXPECT_EQ(silent.status, 1);
-  EXPECT_EQ(silent.err.rfind("palvekctl: ID 7: the board did not take the position command", 0),
-            0u)
+  EXPECT_EQ(silent.err.rfind("palvekctl: ID 7: the board did not take the position command", 0), 0u)
       << silent.err;
   std::filesystem::remove_all(state);
 }
@@ -1024,15 +1029,17 @@ TEST(PalvekctlTest, AUsageErrorIsOneLineAndTheWayToTheHelp) {
   const auto bad = Ctl({"frobnicate"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
-  EXPECT_EQ(bad.err, "palvekctl: unknown command 'frobnicate' (one of ports, read, write, move, "
-                     "assign, forget, doctor)\nTry 'palvekctl --help'.\n");
+  EXPECT_EQ(bad.err,
+            "palvekctl: unknown command 'frobnicate' (one of ports, read, write, move, "
+            "assign, forget, doctor)\nTry 'palvekctl --help'.\n");
   const auto range = Ctl({"write", "--port", "/dev/x", "--id", "40", "--speed", "625k"});
   EXPECT_EQ(range.status, 2);
   EXPECT_EQ(range.err,
             "palvekctl: ID 40 is out of range (servo IDs are 0 to 31)\nTry 'palvekctl --help'.\n");
   const auto ja = Ctl({"read", "--lang", "ja"});
-  EXPECT_EQ(ja.err, "palvekctl: オプション --port が必要です\n"
-                    "使い方は 'palvekctl --help' で表示します。\n");
+  EXPECT_EQ(ja.err,
+            "palvekctl: オプション --port が必要です\n"
+            "使い方は 'palvekctl --help' で表示します。\n");
 }
 
 // A port named as `ls /dev` shows it is the device, unless a file of that name is here; palvekctl
@@ -1073,9 +1080,8 @@ TEST(PalvekctlTest, ProgressLineOnlyOnATerminal) {
 
   // write --verify says that it checks before its second bar starts from 0 again.
   terminal.env = {};
-  auto verified =
-      Ctl({"write", "--verify", "--port", sim.SlavePath(), "--id", "6", "--speed", "1.25M"},
-          terminal);
+  auto verified = Ctl(
+      {"write", "--verify", "--port", sim.SlavePath(), "--id", "6", "--speed", "1.25M"}, terminal);
   EXPECT_EQ(verified.status, 0) << verified.err;
   const std::size_t checking = verified.err.find("palvekctl: checking: reading ID 6 1.25M back");
   ASSERT_NE(checking, std::string::npos) << verified.err;
@@ -1136,9 +1142,9 @@ bool HasJapanese(const std::string& text) {
 // names in capitals (ID, ROM, USB, PALVEK_LANG), and the few words below.
 std::vector<std::string> EnglishWords(const std::string& text) {
   static const std::set<std::string> kNames = {
-      "palvekctl", "palvek", "ports", "read", "write", "move", "assign", "forget", "doctor",
-      "ja",        "en",     "bit",   "ms",   "root",  "q",    "Ctrl",   "COMn",   "Tarnel",
-      "Vossa",     "Vossa0", "true",  "false", "null"};
+      "palvekctl", "palvek", "ports", "read",   "write", "move",  "assign", "forget",
+      "doctor",    "ja",     "en",    "bit",    "ms",    "root",  "q",      "Ctrl",
+      "COMn",      "Tarnel", "Vossa", "Vossa0", "true",  "false", "null"};
   std::vector<std::string> words;
   for (std::size_t i = 0; i < text.size();) {
     const auto letter = [&](std::size_t at) {
@@ -1149,18 +1155,17 @@ std::vector<std::string> EnglishWords(const std::string& text) {
       continue;
     }
     std::size_t end = i;
-    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
-                                 text[end] == '_'))
+    while (end < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
       ++end;
     const std::string word = text.substr(i, end - i);
     const char before = i > 0 ? text[i - 1] : ' ';
-    const bool named = before == '-' || before == '/' || before == '.' ||
-                       std::isdigit(static_cast<unsigned char>(before)) ||
-                       (word.size() <= 2 && word.find_first_not_of("0123456789ABCDEF") ==
-                                                std::string::npos) ||
-                       word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
-                           std::string::npos ||
-                       kNames.count(word) != 0;
+    const bool named =
+        before == '-' || before == '/' || before == '.' ||
+        std::isdigit(static_cast<unsigned char>(before)) ||
+        (word.size() <= 2 && word.find_first_not_of("0123456789ABCDEF") == std::string::npos) ||
+        word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos ||
+        kNames.count(word) != 0;
     if (!named) words.push_back(word);
     i = end;
   }
@@ -1229,7 +1234,7 @@ TEST(PalvekctlTest, EveryCommandSpeaksOnlyTheChosenLanguage) {
       if (!japanese) args.insert(args.end(), {"--lang", "en"});
       ProcessOptions options;
       options.env = {{"LANG", "ja_JP.UTF-8"}, {"PALVEK_STATE_DIR", state.string()}};
-      options.stderrTerminal = true;  // the progress line too
+      options.stderrTerminal = true;                 // the progress line too
       if (args[0] == "assign") options.input = "q";  // ends its wait
       const ProcessResult r = Ctl(args, options);
       const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
@@ -1246,6 +1251,54 @@ TEST(PalvekctlTest, EveryCommandSpeaksOnlyTheChosenLanguage) {
     }
   }
   std::filesystem::remove_all(state);
+}
+
+// The bash completion offers each command the options its usage line names, so that the two
+// cannot drift apart, and the values the options take.
+TEST(PalvekctlTest, BashCompletionOffersWhatTheUsageNames) {
+  const std::string script =
+      std::string(PALVEK_SOURCE_DIR) + "/packaging/completions/palvekctl.bash";
+  // The words of line, the last one being completed: what bash offers, sorted.
+  const auto offered = [&](const std::string& line) {
+    const ProcessResult r = RunProcess(
+        {"bash", "-c",
+         "source \"$0\"; read -ra COMP_WORDS <<< \"$1\"; [[ $1 == *' ' ]] && COMP_WORDS+=(''); "
+         "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _palvekctl; "
+         "printf '%s\n' \"${COMPREPLY[@]}\" | sort | tr '\n' ' '",
+         script, line});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  EXPECT_EQ(offered("palvekctl re"), "read ");
+  EXPECT_EQ(offered("palvekctl write --speed "), "1.25M 115.2k 625k ");
+  EXPECT_EQ(offered("palvekctl doctor --lang "), "en ja ");
+  const std::string usage = Ctl({"--help"}).out;
+  for (const char* command : {"ports", "read", "write", "move", "assign", "forget", "doctor"}) {
+    SCOPED_TRACE(command);
+    const std::size_t at = usage.find(std::string("palvekctl ") + command + " ");
+    ASSERT_NE(at, std::string::npos) << usage;
+    const std::string line = usage.substr(at, usage.find('\n', at) - at);
+    std::set<std::string> named = {"--lang"};  // every command takes it
+    for (std::size_t dash = line.find("--"); dash != std::string::npos;
+         dash = line.find("--", dash + 2)) {
+      const std::size_t end = line.find_first_of(" ]", dash);
+      named.insert(line.substr(dash, end - dash));
+    }
+    std::string expected;
+    for (const std::string& option : named) expected += option + " ";
+    EXPECT_EQ(offered(std::string("palvekctl ") + command + " --"), expected);
+  }
+}
+
+// Problems are red on a terminal, unless NO_COLOR asks for none; never in a pipe.
+TEST(PalvekctlTest, ProblemsAreColouredOnATerminalOnly) {
+  const std::vector<std::string> args = {"read", "--port", "/dev/palvek-absent"};
+  ProcessOptions terminal;
+  terminal.stderrTerminal = true;
+  EXPECT_TRUE(Contains(Ctl(args, terminal).err, "\x1b[31mpalvekctl: port /dev/palvek-absent"));
+  terminal.env = {{"NO_COLOR", "1"}};
+  EXPECT_FALSE(Contains(Ctl(args, terminal).err, "\x1b[")) << "NO_COLOR";
+  EXPECT_FALSE(Contains(Ctl(args).err, "\x1b[")) << "a pipe";
 }
 
 TEST(PalvekctlTest, MessagesFollowTheLocale) {
