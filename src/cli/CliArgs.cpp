@@ -215,7 +215,8 @@ struct Parser {
     if (o.command == Command::Assign) {
       if (!o.to) o.to = servo::kMaxId;
       if (*o.from > *o.to) {
-        return Fail(UsageError::Kind::BadRange, std::to_string(*o.from) + "-" + std::to_string(*o.to));
+        return Fail(UsageError::Kind::BadRange,
+                    std::to_string(*o.from) + "-" + std::to_string(*o.to));
       }
     }
     return true;

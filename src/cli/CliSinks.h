@@ -30,8 +30,7 @@ class CliMonitor final : public MonitorSink {
 class CliProgress final : public ProgressSink {
  public:
   // language: of the step labels it is given and shows.
-  CliProgress(Console& console, Language language)
-      : console_(console), language_(language) {}
+  CliProgress(Console& console, Language language) : console_(console), language_(language) {}
   void ShowProgress(int maximum, const std::string& message) override;
   void StepProgress(const std::string& message) override;
   void SetProgress(int position, const std::string& message) override;

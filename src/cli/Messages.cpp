@@ -20,8 +20,7 @@ std::string Messages::Usage() const {
       "       palvekctl doctor [--port PORT] [--probe] [--json]\n"
       "       palvekctl --help | --version\n";
   if (ja()) {
-    return "使い方:" + commands +
-           "  どのコマンドにも --lang ja|en を付けられる\n" +
+    return "使い方:" + commands + "  どのコマンドにも --lang ja|en を付けられる\n" +
            "  PORT: /dev/ttyUSB0 などのデバイスパス、または COMn\n"
            "  N: サーボID 0〜31   S: 115.2k, 625k, 1.25M   POSITION: 3500〜11500 (中央 7500)\n"
            "  --json: 標準出力にJSONオブジェクトを1つだけ出力   --monitor: "
@@ -73,11 +72,14 @@ std::string Messages::UsageError(const cli::UsageError& e) const {
   const std::string s = EscapeControls(e.subject);
   switch (e.kind) {
     case K::NoCommand:
-      return ja() ? "コマンドがありません (ports, read, write, move, assign, forget, doctor のいずれか)"
+      return ja() ? "コマンドがありません (ports, read, write, move, assign, forget, doctor "
+                    "のいずれか)"
                   : "no command given (one of ports, read, write, move, assign, forget, doctor)";
     case K::UnknownCommand:
-      return ja() ? "不明なコマンド '" + s + "' (ports, read, write, move, assign, forget, doctor のいずれか)"
-                  : "unknown command '" + s + "' (one of ports, read, write, move, assign, forget, doctor)";
+      return ja() ? "不明なコマンド '" + s +
+                        "' (ports, read, write, move, assign, forget, doctor のいずれか)"
+                  : "unknown command '" + s +
+                        "' (one of ports, read, write, move, assign, forget, doctor)";
     case K::UnknownOption:
       return ja() ? "不明なオプション '" + s + "'" : "unknown option '" + s + "'";
     case K::MissingValue:
@@ -250,8 +252,9 @@ std::string Messages::Written(int id, const std::string& speed, bool alreadySet)
 }
 
 std::string Messages::Moved(int id, const std::string& speed, int position) const {
-  const std::string shownSpeed =
-      !speed.empty() ? speed : ja() ? "(バス速度不明)" : "(bus speed unknown)";
+  const std::string shownSpeed = !speed.empty() ? speed
+                                 : ja()         ? "(バス速度不明)"
+                                                : "(bus speed unknown)";
   const std::string servo = "ID " + std::to_string(id) + " " + shownSpeed;
   return ja() ? servo + " を " + std::to_string(position) + " に動かしました"
               : servo + " moved to " + std::to_string(position);
@@ -334,7 +337,8 @@ std::string Messages::StoppedBeforeWrite() const {
 
 std::string Messages::PuttingBusSpeedBack(int id) const {
   const std::string n = std::to_string(id);
-  return ja() ? "palvekctl: ID " + n + " の移動を中断します。ボードのバス速度を元に戻してから終了します"
+  return ja() ? "palvekctl: ID " + n +
+                    " の移動を中断します。ボードのバス速度を元に戻してから終了します"
               : "palvekctl: stopping the move of ID " + n +
                     "; putting the board's bus speed back first";
 }

@@ -102,7 +102,7 @@ class ScriptedPerson final : public cli::AssignPerson {
   bool stop = false;                  // Ctrl-C
   bool stopAtWrite = false;
   std::function<bool()> stopWhen;  // Ctrl-C, once this says so
-  bool quitPressed = false;  // q, pressed while the loop was not waiting
+  bool quitPressed = false;        // q, pressed while the loop was not waiting
   std::function<void()> everyWait;
 
  private:
