@@ -297,10 +297,13 @@ void TMAIN::ConnectWindows(TMON& monitor, TIND& indicator) {
   position_->onChanged = [this] { ShowPosition(); };
   // A move reports quietly, so that the scroll bar can be dragged on through a failure.
   position_->onMoved = [this](const OperationResult& move) {
-    ShowStatus(MoveStatusText(move, operations_->Board().LineLost()));
+    const MoveStatus status = MoveStatusText(move, operations_->Board().LineLost());
+    ShowStatus(status.line, status.whole);
   };
   position_->onSendFailed = [this](const std::exception& e) {
-    ShowStatus(MoveErrorText(ID_CMB->currentIndex(), e.what(), operations_->Board().LineLost()));
+    const MoveStatus status =
+        MoveErrorText(ID_CMB->currentIndex(), e.what(), operations_->Board().LineLost());
+    ShowStatus(status.line, status.whole);
   };
 }
 
@@ -536,14 +539,14 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
       kPortCaption);
 }
 
-void TMAIN::ShowStatus(const std::string& text) {
-  // The window has the width of its layout; a longer text ends in "…" and is there whole as the
-  // status bar's tool tip.
-  const QString whole = Utf8(text);
+void TMAIN::ShowStatus(const std::string& line, const std::string& whole) {
+  // The window has the width of its layout; a longer line ends in "…" and is there whole as the
+  // status bar's tool tip, unless a longer text stands for it there.
+  const QString text = Utf8(line);
   const int room = StatusBar1->width() - kStatusMargin;
-  const QString shown = StatusBar1->fontMetrics().elidedText(whole, Qt::ElideRight, room);
-  StatusBar1->setToolTip(shown == whole ? QString() : whole);
-  if (whole.isEmpty())
+  const QString shown = StatusBar1->fontMetrics().elidedText(text, Qt::ElideRight, room);
+  StatusBar1->setToolTip(!whole.empty() ? Utf8(whole) : shown == text ? QString() : text);
+  if (text.isEmpty())
     StatusBar1->clearMessage();
   else
     StatusBar1->showMessage(shown);

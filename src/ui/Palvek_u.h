@@ -128,8 +128,9 @@ class TMAIN : public QWidget, public OperationHost {
   void CreateControls();
   // Draws the scroll bar and the spin edit from position_.
   void ShowPosition();
-  // The status bar's one line; "" clears it.
-  void ShowStatus(const std::string& text);
+  // The status bar's one line, and the whole of what it says for its tool tip ("" when the
+  // line says it all); "" clears it.
+  void ShowStatus(const std::string& line, const std::string& whole = "");
   // Runs a read or a write; reports a refusal or an escaped error that the core left unsaid.
   void RunOperation(const std::function<OperationResult()>& run, const OperationTexts& texts);
 

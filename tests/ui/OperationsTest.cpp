@@ -231,6 +231,20 @@ TEST_F(Operations, IndicatorStaysUpWhenClosedDuringARead) {
   EXPECT_EQ(w->messages.Last(), L("読取成功\nID 5 (625k)|読取"));
 }
 
+// A board just opened has not been started by a read, as a demo board or a board switched on
+// just now: the first move, with the list still at ID 0, says to read first.
+TEST_F(Operations, AMoveBeforeAnyReadSaysToReadFirst) {
+  TMAIN& m = *w->main;
+  m.sbarPosition->setValue(8000);
+  EXPECT_EQ(m.StatusBar1->currentMessage().toStdString(),
+            L("ID 0: ボードが応答しません (先に読取)"));
+  EXPECT_TRUE(w->messages.texts.empty());
+  QTest::mouseClick(m.READ_BTN, Qt::LeftButton);
+  EXPECT_EQ(m.ID_CMB->currentIndex(), 5);
+  m.sbarPosition->setValue(8100);
+  EXPECT_EQ(m.StatusBar1->currentMessage().toStdString(), "ID 5 → 8100");
+}
+
 // Position moves after a read, which started the board and found the servo (ID 5 stays selected).
 class Moves : public Operations {
  protected:
@@ -257,7 +271,8 @@ TEST_F(Moves, AReadClickedDuringAMoveIsRefusedWithTheBusyText) {
 }
 
 // A move tells in the status bar what became of it, naming the ID it used: no box, and the
-// window stays enabled. A read clears it.
+// window stays enabled. The line fits the bar, or its tool tip holds the whole text. A read
+// clears it.
 TEST_F(Moves, AMoveSaysQuietlyInTheStatusBarWhatHappened) {
   TMAIN& m = *w->main;
   const std::size_t boxes = w->messages.texts.size();
@@ -265,15 +280,16 @@ TEST_F(Moves, AMoveSaysQuietlyInTheStatusBarWhatHappened) {
     const char* what;
     int id;
     std::function<void()> arrange;
-    std::string status;
+    std::string line;  // "" where it is too long for the bar and ends in "…"
+    std::string tip;
   };
   const Case cases[] = {
-      {"the servo took it", 5, [] {}, "ID 5 → 8000"},
-      // A fresh demo window selects ID 0 while its servo is 5.
-      {"no servo with that ID", 0, [] {}, L("ID 0: サーボが応答しません")},
+      {"the servo took it", 5, [] {}, "ID 5 → 8000", ""},
+      {"no servo with that ID", 0, [] {}, L("ID 0: サーボが応答しません"), ""},
       {"the board did not answer", 5, [this] { sim.SetFault(sim::Fault::Silent); },
+       L("ID 5: ボードが応答しません (先に読取)"),
        "ID 5: " + FailureSentence(Failure::MoveNotAnswered, UiLanguage(), ReadNamed::Button)},
-      {"the port went away", 5, [this] { sim.Vanish(); },
+      {"the port went away", 5, [this] { sim.Vanish(); }, "",
        "ID 5: " + FailureSentence(Failure::LineLost, UiLanguage(), ReadNamed::Button)},
   };
   int position = 8000;
@@ -283,12 +299,17 @@ TEST_F(Moves, AMoveSaysQuietlyInTheStatusBarWhatHappened) {
     c.arrange();
     m.sbarPosition->setValue(position);
     position += 100;
-    // Shortened to the bar's width, the whole text is its tool tip.
-    const QString tip = m.StatusBar1->toolTip();
-    EXPECT_EQ((tip.isEmpty() ? m.StatusBar1->currentMessage() : tip).toStdString(), c.status);
+    const std::string shown = m.StatusBar1->currentMessage().toStdString();
+    if (!c.line.empty()) {
+      EXPECT_EQ(shown, c.line);
+    } else {
+      EXPECT_EQ(shown.rfind(c.tip.substr(0, 6), 0), 0u) << shown;
+      EXPECT_EQ(shown.substr(shown.size() - 3), "…") << shown;
+    }
+    EXPECT_EQ(m.StatusBar1->toolTip().toStdString(), c.tip);
     EXPECT_TRUE(m.isEnabled());
     EXPECT_EQ(w->messages.texts.size(), boxes);
-    ExpectInLanguage(m.StatusBar1->currentMessage().toStdString());
+    ExpectInLanguage(shown + m.StatusBar1->toolTip().toStdString());
   }
   EXPECT_EQ(sim.Servo().position, 8000);
 

@@ -153,5 +153,9 @@ Stale lock file: %1 (%2 does not have the port open)</translation>
         <source>模擬ボードを起動できませんでした: %1</source>
         <translation>The simulated board could not start: %1</translation>
     </message>
+    <message>
+        <source>ID %1: ボードが応答しません (先に読取)</source>
+        <translation>ID %1: the board did not answer (Read first)</translation>
+    </message>
 </context>
 </TS>
