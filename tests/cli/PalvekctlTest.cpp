@@ -12,8 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/SimHost.h"
 #include "tests/cli/ProcessRunner.h"
@@ -570,22 +574,28 @@ class PortHolder {
   int fd_;
 };
 
-TEST(PalvekctlTest, ExitStatusNamesTheKindOfFailure) {
-  struct Case {
-    const char* what;
-    SimOptions sim;
-    bool silentBoard;
-    bool holdPort;
-    std::vector<std::string> args;  // "PORT" stands for the simulator's port
-    int status;
-    const char* reason;
-    const char* says;  // part of the message on stderr
-  };
+// One row of the exit status table: a ctest test of its own, named by `name`.
+struct ExitCase {
+  const char* name;
+  SimOptions sim;
+  bool silentBoard;
+  bool holdPort;
+  std::vector<std::string> args;  // "PORT" stands for the simulator's port
+  int status;
+  const char* reason;
+  const char* says;  // part of the message on stderr
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<ExitCase> ExitCases() {
   SimOptions noServo;
   noServo.servoPresent = false;
-  const Case cases[] = {
-      {"usage", {}, false, false, {"read", "--port", "PORT", "--id", "3"}, 2, "usage", "--id"},
-      {"absent port",
+  return {
+      {"Usage", {}, false, false, {"read", "--port", "PORT", "--id", "3"}, 2, "usage", "--id"},
+      {"AbsentPort",
        {},
        false,
        false,
@@ -593,7 +603,7 @@ TEST(PalvekctlTest, ExitStatusNamesTheKindOfFailure) {
        3,
        "port_absent",
        "does not exist"},
-      {"no serial port",
+      {"NoSerialPort",
        {},
        false,
        false,
@@ -601,10 +611,10 @@ TEST(PalvekctlTest, ExitStatusNamesTheKindOfFailure) {
        3,
        "port_unusable",
        "/dev/null"},
-      {"busy port", {}, false, true, {"read", "--port", "PORT"}, 3, "port_busy", "cli_tests"},
-      {"no board", {}, true, false, {"read", "--port", "PORT"}, 1, "no_board", "no board"},
-      {"no servo", noServo, false, false, {"read", "--port", "PORT"}, 1, "no_servo", "no servo"},
-      {"no servo to write",
+      {"BusyPort", {}, false, true, {"read", "--port", "PORT"}, 3, "port_busy", "cli_tests"},
+      {"NoBoard", {}, true, false, {"read", "--port", "PORT"}, 1, "no_board", "no board"},
+      {"NoServo", noServo, false, false, {"read", "--port", "PORT"}, 1, "no_servo", "no servo"},
+      {"NoServoToWrite",
        noServo,
        false,
        false,
@@ -612,7 +622,7 @@ TEST(PalvekctlTest, ExitStatusNamesTheKindOfFailure) {
        1,
        "no_servo",
        "no servo"},
-      {"board not started before a move",
+      {"BoardNotStartedBeforeAMove",
        {},
        false,
        false,
@@ -621,29 +631,37 @@ TEST(PalvekctlTest, ExitStatusNamesTheKindOfFailure) {
        "move_not_answered",
        "read first"},
   };
-  for (const Case& c : cases) {
-    TestSimHost sim(c.sim);
-    if (c.silentBoard) sim.SetFault(sim::Fault::Silent);
-    std::optional<PortHolder> holder;
-    if (c.holdPort) holder.emplace(sim.SlavePath());
-    std::vector<std::string> args = c.args;
-    for (auto& a : args) {
-      if (a == "PORT") a = sim.SlavePath();
-    }
-    auto text = Ctl(args);
-    EXPECT_EQ(text.status, c.status) << c.what << "\n" << text.err;
-    EXPECT_EQ(text.out, "") << c.what;
-    EXPECT_TRUE(Contains(text.err, c.says)) << c.what << "\n" << text.err;
-
-    args.push_back("--json");
-    auto json = Ctl(args);
-    EXPECT_EQ(json.status, c.status) << c.what;
-    const std::string parsed = Json(json.out);
-    EXPECT_TRUE(Contains(parsed, "\"ok\": false")) << c.what << parsed;
-    EXPECT_TRUE(Contains(parsed, std::string("\"reason\": \"") + c.reason + "\""))
-        << c.what << parsed;
-  }
 }
+
+class PalvekctlExitStatus : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(PalvekctlExitStatus, NamesTheKindOfFailure) {
+  const ExitCase& c = GetParam();
+  TestSimHost sim(c.sim);
+  if (c.silentBoard) sim.SetFault(sim::Fault::Silent);
+  std::optional<PortHolder> holder;
+  if (c.holdPort) holder.emplace(sim.SlavePath());
+  std::vector<std::string> args = c.args;
+  for (auto& a : args) {
+    if (a == "PORT") a = sim.SlavePath();
+  }
+  auto text = Ctl(args);
+  EXPECT_EQ(text.status, c.status) << text.err;
+  EXPECT_EQ(text.out, "");
+  EXPECT_TRUE(Contains(text.err, c.says)) << text.err;
+
+  args.push_back("--json");
+  auto json = Ctl(args);
+  EXPECT_EQ(json.status, c.status);
+  const std::string parsed = Json(json.out);
+  EXPECT_TRUE(Contains(parsed, "\"ok\": false")) << parsed;
+  EXPECT_TRUE(Contains(parsed, std::string("\"reason\": \"") + c.reason + "\"")) << parsed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PalvekctlExitStatus, testing::ValuesIn(ExitCases()),
+                         [](const testing::TestParamInfo<ExitCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A user outside the serial ports' group: the port's device refuses them, and palvekctl names the
 // fix. Root may open anything, so as root palvekctl runs as nobody, from a copy nobody can reach.
