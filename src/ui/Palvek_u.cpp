@@ -182,9 +182,11 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, int left, 
 
 TMAIN::TMAIN(MessageService& messages, PortSource ports, DeviceOpener opener,
              std::vector<SerialPort> pinnedPorts, StartPort startPort,
-             std::vector<std::string> unremembered, QWidget* parent)
+             std::vector<std::string> unremembered, std::function<void(int ms)> pause,
+             QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      uiThread_(std::move(pause)),
       CommX1(uiThread_, opener ? std::move(opener) : DefaultDeviceOpener()),
       messages_(messages),
       ports_(std::move(ports)),

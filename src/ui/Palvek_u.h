@@ -51,10 +51,11 @@ class TMAIN : public QWidget, public OperationHost {
   // Runs FormCreate, which already shows the port message. opener opens the device paths of the
   // serial port (empty: the system's own). unremembered: ports (by name) whose adapter nothing is
   // kept of in the user's state file, as the demo board's, which lives only as long as the
-  // program.
+  // program. pause: how the device operations' fixed pauses wait (empty: sleep; QtUiThread).
   TMAIN(MessageService& messages, PortSource ports = ListSystemPorts, DeviceOpener opener = {},
         std::vector<SerialPort> pinnedPorts = {}, StartPort startPort = {},
-        std::vector<std::string> unremembered = {}, QWidget* parent = nullptr);
+        std::vector<std::string> unremembered = {}, std::function<void(int ms)> pause = {},
+        QWidget* parent = nullptr);
   ~TMAIN() override;
 
   // The monitor and the indicator come to life after the main window; the device operations

@@ -4,6 +4,7 @@
 // the tests hand in their own ports, opener and message boxes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct ProgramSetup {
   std::vector<SerialPort> pinnedPorts = {};
   StartPort startPort = {};
   std::vector<std::string> unremembered = {};  // ports whose adapter nothing is kept of
+  // How the fixed pauses of opening, closing and the operations wait: empty, they sleep as the
+  // board and the servo need; a test gives a recorder.
+  std::function<void(int ms)> pause = {};
 };
 
 // Lists the demo board's port first and opens it at start, with the board's ready message in

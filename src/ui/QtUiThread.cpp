@@ -4,10 +4,11 @@
 #include <QThread>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace palvek {
 
-QtUiThread::QtUiThread() = default;
+QtUiThread::QtUiThread(std::function<void(int ms)> pause) : pause_(std::move(pause)) {}
 
 void QtUiThread::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -25,6 +26,10 @@ void QtUiThread::Send(std::function<void()> task) {
 }
 
 void QtUiThread::Pause(int ms) {
+  if (pause_) {
+    pause_(ms);
+    return;
+  }
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 

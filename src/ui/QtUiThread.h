@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 #include "serial/UiThread.h"
 
@@ -10,7 +11,9 @@ namespace palvek {
 
 class QtUiThread final : public UiThread {
  public:
-  QtUiThread();
+  // pause: how Pause waits. Sleeping for the time asked, unless a test gives a recorder: the
+  // pauses settle hardware, which a simulator does not need.
+  explicit QtUiThread(std::function<void(int ms)> pause = {});
 
   void ProcessMessages() override;
   // From a worker: queued to the GUI thread, and the worker waits until the task has run there
@@ -21,6 +24,7 @@ class QtUiThread final : public UiThread {
  private:
   // Lives on the GUI thread; queued tasks are delivered to it.
   QObject receiver_;
+  const std::function<void(int ms)> pause_;  // empty: sleep
 };
 
 }  // namespace palvek

@@ -10,6 +10,7 @@
 
 #include "servo/FailureTexts.h"
 #include "servo/Failures.h"
+#include "servo/ServoOperations.h"
 #include "sim/SimHost.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/UiLanguage.h"
@@ -29,6 +30,7 @@ class Operations : public ::testing::Test {
     ChoosePort(*w->main, QString::fromStdString(sim.SlavePath()));
     ASSERT_TRUE(w->main->CommX1.IsOpen());
     w->messages.texts.clear();
+    w->pauses.clear();
   }
   void TearDown() override { w.reset(); }
 
@@ -65,6 +67,7 @@ TEST_F(Operations, ReadSelectsTheFoundServoAndLeavesTheMonitorInOrder) {
   EXPECT_FALSE(w->indicator->isVisible());
   EXPECT_EQ(w->main->ID_CMB->currentIndex(), 5);
   EXPECT_EQ(w->main->RAT_CMB->currentText(), QStringLiteral("625k"));
+  EXPECT_EQ(w->pauses, (std::vector<int>{kReadStartPause, kEndPause}));
 
   const std::vector<std::string> lines = w->MonitorLines();
   ASSERT_GE(lines.size(), 3u);
@@ -157,6 +160,7 @@ TEST_F(Operations, WriteGivesTheServoTheSelectedIdAndSpeed) {
   EXPECT_FALSE(w->indicator->isVisible());
   EXPECT_EQ(sim.Servo().id, 12);
   EXPECT_EQ(sim.Servo().speedIndex, 2);
+  EXPECT_EQ(w->pauses, (std::vector<int>{kWriteStartPause, kIdWritePause, kEndPause}));
   EXPECT_EQ(w->MonitorLines().front(), L("Tarnelの初期化"));
   EXPECT_EQ(w->MonitorLines().back(), L("書込成功"));
 }

@@ -156,6 +156,7 @@ PortSource FixedPorts(std::vector<SerialPort> ports) {
 
 Windows::Windows(ProgramSetup setup) {
   App();
+  if (!setup.pause) setup.pause = [this](int ms) { pauses.push_back(ms); };
   program_ = std::make_unique<ProgramWindows>(messages, std::move(setup));
   main = &program_->Main();
   monitor = &program_->Monitor();

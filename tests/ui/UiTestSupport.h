@@ -61,7 +61,8 @@ class RecordingMessages : public MessageService {
 DeviceOpener RedirectPath(const std::string& from, const std::string& to);
 
 // MAIN, MON and IND built by the program's own ProgramWindows, the main window shown; MAIN goes
-// first on destruction.
+// first on destruction. The fixed pauses of opening, closing and the operations are kept in
+// pauses instead of slept through, unless the setup brings its own way to pause.
 struct Windows {
   explicit Windows(ProgramSetup setup);
   explicit Windows(PortSource ports, DeviceOpener opener = {}, std::vector<SerialPort> pinned = {},
@@ -69,6 +70,7 @@ struct Windows {
   ~Windows();
 
   RecordingMessages messages;
+  std::vector<int> pauses;  // every pause asked for (ms), in order
 
  private:
   std::unique_ptr<ProgramWindows> program_;
