@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "board/Frame.h"
 #include "board/MonitorLines.h"
@@ -745,53 +748,73 @@ TEST(PositionControls, WhatEachGestureSends) {
   }
 }
 
-// The result says where a read or a write stood when it ended, and carries every exchange: the
-// very records the monitor's frame lines were drawn from.
-TEST(OperationResults, SayWhereTheOperationStoodAndWhatWentOverTheLine) {
+// One row of the table below: a ctest test of its own, named by `name`.
+struct StageCase {
+  const char* name;
+  test::FaultCase run;
+  OperationResult::Status status;
+  OperationResult::Stage stage;
+  const char* step;
+};
+
+void PrintTo(const StageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<StageCase> StageCases() {
   using Stage = OperationResult::Stage;
   using Status = OperationResult::Status;
-  struct Case {
-    test::FaultCase run;
-    Status status;
-    Stage stage;
-    const char* step;
-  };
-  const Case cases[] = {
-      {{"no board", true, false, "", Fault::Silent, -1},
+  return {
+      {"NoBoard",
+       {"no board", true, false, "", Fault::Silent, -1},
        Status::Failed,
        Stage::StartUp,
        "Tarnelの初期化"},
-      {{"no servo", false, false, "", Fault::None, -1},
+      {"NoServo",
+       {"no servo", false, false, "", Fault::None, -1},
        Status::Failed,
        Stage::Search,
        "Vossa0にID読取コマンドを送信"},
-      {{"found", true, false, "", Fault::None, -1},
+      {"Found",
+       {"found", true, false, "", Fault::None, -1},
        Status::Done,
        Stage::Search,
        "受信データを取ってくる"},
-      {{"ROM read unanswered", true, true, "Vossa0にROM読取コマンドを送信", Fault::Silent, kSend},
+      {"RomReadUnanswered",
+       {"ROM read unanswered", true, true, "Vossa0にROM読取コマンドを送信", Fault::Silent, kSend},
        Status::Failed,
        Stage::Write,
        "Vossa0にROM読取コマンドを送信"},
-      {{"new bus speed not taken", true, true, "Vossa0にROM書込コマンドを送信1.25M", Fault::Silent,
+      {"NewBusSpeedNotTaken",
+       {"new bus speed not taken", true, true, "Vossa0にROM書込コマンドを送信1.25M", Fault::Silent,
         kMemWrite},
        Status::Failed,
        Stage::Finish,
        "Vossa0にROM書込コマンドを送信1.25M"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.run.what);
-    test::FaultedRun run(c.run);
-    const OperationResult r = run.Run(c.run);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.stage, c.stage);
-    EXPECT_EQ(r.step, c.step);
-    EXPECT_TRUE(r.error.empty());
-    Lines sent;
-    for (const Exchange& e : r.exchanges) sent.push_back(SentLine(e.sent));
-    EXPECT_EQ(sent, run.monitor.FrameLines('>'));
-  }
 }
+
+class OperationStages : public testing::TestWithParam<StageCase> {};
+
+// The result says where a read or a write stood when it ended, and carries every exchange: the
+// very records the monitor's frame lines were drawn from.
+TEST_P(OperationStages, SayWhereTheOperationStoodAndWhatWentOverTheLine) {
+  const StageCase& c = GetParam();
+  test::FaultedRun run(c.run);
+  const OperationResult r = run.Run(c.run);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.stage, c.stage);
+  EXPECT_EQ(r.step, c.step);
+  EXPECT_TRUE(r.error.empty());
+  Lines sent;
+  for (const Exchange& e : r.exchanges) sent.push_back(SentLine(e.sent));
+  EXPECT_EQ(sent, run.monitor.FrameLines('>'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OperationStages, testing::ValuesIn(StageCases()),
+                         [](const testing::TestParamInfo<StageCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(OperationResults, AReadAskedForInsideATransactionsWaitIsRefusedUnseen) {
   Rig rig(5, 1);
