@@ -281,52 +281,65 @@ TEST(PalvekctlTest, WriteVerifyReadsTheServoAgain) {
   EXPECT_EQ(BoardFrames(sim.Log()).StartUps(), 2);
 }
 
+// One row of the check read table: a ctest test of its own, named by `name`.
+struct CheckReadCase {
+  const char* name;
+  sim::Fault fault;
+  int command;
+  int times;
+  const char* reason;
+  const char* says;
+};
+
+void PrintTo(const CheckReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const CheckReadCase kCheckReadCases[] = {
+    {"WrongChecksum", sim::Fault::WrongChecksum, board::kMemReadCommand, 1, "verify_not_made",
+     "ID 12 1.25M written, but the check read could not be made: a reply from the board had a "
+     "wrong checksum. Run read to check the servo."},
+    {"ShortByOne", sim::Fault::ShortByOne, board::kMemReadCommand, 1, "verify_not_made",
+     "could not be made: a reply from the board came cut short."},
+    {"Silent", sim::Fault::Silent, board::kServoSendCommand, 1, "verify_not_made",
+     "could not be made: the board did not answer within the receive timeout."},
+    {"ServoAbsent", sim::Fault::ServoAbsent, board::kServoSendCommand, -1, "verify_mismatch",
+     "verification failed: expected ID 12 1.25M, but no servo answered the check read"},
+};
+
+class PalvekctlCheckRead : public testing::TestWithParam<CheckReadCase> {};
+
 // A check read whose replies come disturbed cannot tell what the servo holds: the write is
 // "written, but the check read could not be made", with the board's reason. Only a check the
 // board answered throughout, with no servo answering, is a mismatch.
-TEST(PalvekctlTest, ACheckReadTheLineDisturbedIsNotTakenForAMismatch) {
-  struct Case {
-    sim::Fault fault;
-    int command;
-    int times;
-    const char* reason;
-    const char* says;
+TEST_P(PalvekctlCheckRead, TheLineDisturbedIsNotTakenForAMismatch) {
+  const CheckReadCase& c = GetParam();
+  sim::SimHost* host = nullptr;
+  std::atomic<int> startUps{0};
+  SimOptions options = Servo(7, 1);
+  // The second start-up is the check read's: the servo is written by then.
+  options.onFrame = [&](const sim::LogEntry& entry) {
+    if (entry.fromHost && BoardFrames::Decode(entry.frame).IsStartUp() && ++startUps == 2)
+      host->SetFault(c.fault, c.command, c.times);
   };
-  const Case cases[] = {
-      {sim::Fault::WrongChecksum, board::kMemReadCommand, 1, "verify_not_made",
-       "ID 12 1.25M written, but the check read could not be made: a reply from the board had a "
-       "wrong checksum. Run read to check the servo."},
-      {sim::Fault::ShortByOne, board::kMemReadCommand, 1, "verify_not_made",
-       "could not be made: a reply from the board came cut short."},
-      {sim::Fault::Silent, board::kServoSendCommand, 1, "verify_not_made",
-       "could not be made: the board did not answer within the receive timeout."},
-      {sim::Fault::ServoAbsent, board::kServoSendCommand, -1, "verify_mismatch",
-       "verification failed: expected ID 12 1.25M, but no servo answered the check read"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.says);
-    sim::SimHost* host = nullptr;
-    std::atomic<int> startUps{0};
-    SimOptions options = Servo(7, 1);
-    // The second start-up is the check read's: the servo is written by then.
-    options.onFrame = [&](const sim::LogEntry& entry) {
-      if (entry.fromHost && BoardFrames::Decode(entry.frame).IsStartUp() && ++startUps == 2)
-        host->SetFault(c.fault, c.command, c.times);
-    };
-    TestSimHost sim(options);
-    host = &sim;
-    auto r = Ctl({"write", "--verify", "--json", "--port", sim.SlavePath(), "--id", "12", "--speed",
-                  "1.25M"});
-    ASSERT_EQ(startUps.load(), 2);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
-    const std::string json = Json(r.out);
-    EXPECT_TRUE(Contains(json, std::string("\"reason\": \"") + c.reason + "\"")) << json;
-    EXPECT_EQ(Contains(json, "\"result\": \"written\""), c.fault != sim::Fault::ServoAbsent);
-    EXPECT_EQ(sim.Servo().id, 12);
-    EXPECT_EQ(sim.Servo().speedIndex, 2);
-  }
+  TestSimHost sim(options);
+  host = &sim;
+  auto r = Ctl({"write", "--verify", "--json", "--port", sim.SlavePath(), "--id", "12", "--speed",
+                "1.25M"});
+  ASSERT_EQ(startUps.load(), 2);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+  const std::string json = Json(r.out);
+  EXPECT_TRUE(Contains(json, std::string("\"reason\": \"") + c.reason + "\"")) << json;
+  EXPECT_EQ(Contains(json, "\"result\": \"written\""), c.fault != sim::Fault::ServoAbsent);
+  EXPECT_EQ(sim.Servo().id, 12);
+  EXPECT_EQ(sim.Servo().speedIndex, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PalvekctlCheckRead, testing::ValuesIn(kCheckReadCases),
+                         [](const testing::TestParamInfo<CheckReadCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(PalvekctlTest, ASpeedHintIsTriedFirstAndAWrongOneCostsOneMiss) {
   TestSimHost sim(Servo(6, 2));
