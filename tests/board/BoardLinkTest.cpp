@@ -10,6 +10,7 @@
 #include "board/Frame.h"
 #include "serial/PlainUiThread.h"
 #include "serial/fake/FakeCommDevice.h"
+#include "tests/support/HookedUiThread.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SimLink.h"
 
@@ -199,7 +200,7 @@ class CannedBoard {
 
   FakePorts ports_;
   std::shared_ptr<FakeLine> line_ = ports_.Line("/fake/board");
-  PlainUiThread ui_;
+  test::HookedUiThread ui_;  // keeps the open and close pauses instead of sleeping
   TCommX comm_{ui_, ports_.Opener()};
   test::RecordingMonitor monitor_;
   MonitorLines lines_{monitor_};
@@ -323,6 +324,7 @@ TEST_F(BoardLinkTest, ALateReplyIsNeverTakenForAnotherCommandsReply) {
 TEST(BoardSettle, ANoisyLineIsGivenUpOnWithinAboutOneReceiveTimeout) {
   FakePorts ports;
   const auto line = ports.Line("/fake/noisy");
+  // Real time: the test measures how long the settle takes.
   PlainUiThread ui;
   TCommX comm(ui, ports.Opener());
   comm.SetDevicePath("/fake/noisy");

@@ -5,7 +5,7 @@
 
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
-#include "serial/PlainUiThread.h"
+#include "tests/support/HookedUiThread.h"
 
 namespace palvek {
 namespace {
@@ -43,7 +43,7 @@ TEST(PortTargetForItemTest, ItemsThatCannotBeOpened) {
 // The GUI opens item after item on one port component: each opens what it names, whatever the
 // item before it set.
 TEST(OpenPortTargetTest, EachItemOpensWhatItNames) {
-  PlainUiThread ui;
+  test::HookedUiThread ui;  // keeps the open and close pauses instead of sleeping
   std::vector<std::string> asked;
   TCommX comm(ui, [&asked](const std::string& path) {
     asked.push_back(path);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "serial/CommX.h"
 #include "serial/PlainUiThread.h"
@@ -77,7 +78,8 @@ class PtyTest : public ::testing::Test {
 
   int master = -1;
   std::string slavePath;
-  PlainUiThread ui;
+  std::vector<int> pauses;  // the open and close pauses, kept instead of slept through
+  PlainUiThread ui{[this](int ms) { pauses.push_back(ms); }};
   TCommX comm{ui};
 };
 
@@ -211,8 +213,8 @@ TEST_F(PtyTest, APortThisUserMayNotOpenIsDenied) {
   if (child == 0) {
     // Root opens a device node whatever its mode; nobody does not.
     constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
-                           setuid(kNobody) != 0))
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
       _exit(2);
     const OpenedDevice opened = DefaultDeviceOpener()(slavePath);
     _exit(!opened.device && opened.error.kind == OpenErrorKind::Denied &&

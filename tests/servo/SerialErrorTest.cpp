@@ -2,11 +2,11 @@
 // refused line speed is easy to build.
 #include <gtest/gtest.h>
 
-#include "serial/PlainUiThread.h"
 #include "serial/fake/FakeCommDevice.h"
 #include "servo/FailureTexts.h"
 #include "servo/Failures.h"
 #include "servo/ServoOperations.h"
+#include "tests/support/HookedUiThread.h"
 #include "tests/support/Recorders.h"
 
 namespace palvek {
@@ -24,7 +24,7 @@ TEST(SerialError, EndsTheOperationAsAFailureTheUserSees) {
                         Case{"write, rate refused", true, 0, "書込失敗", "書込"},
                         Case{"read, another rate made", false, 57600, "読取失敗", "読取"}}) {
     SCOPED_TRACE(c.name);
-    PlainUiThread ui;
+    test::HookedUiThread ui;  // keeps the open and close pauses instead of sleeping
     FakePorts ports;
     auto line = ports.Line("/dev/fake0");
     TCommX comm(ui, ports.Opener());
