@@ -324,8 +324,8 @@ TEST_P(PalvekctlCheckRead, TheLineDisturbedIsNotTakenForAMismatch) {
   };
   TestSimHost sim(options);
   host = &sim;
-  auto r = Ctl({"write", "--verify", "--json", "--port", sim.SlavePath(), "--id", "12", "--speed",
-                "1.25M"});
+  auto r = Ctl(
+      {"write", "--verify", "--json", "--port", sim.SlavePath(), "--id", "12", "--speed", "1.25M"});
   ASSERT_EQ(startUps.load(), 2);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(Contains(r.err, c.says)) << r.err;

@@ -35,7 +35,9 @@ TEST(FailuresTest, AReadOrWriteIsToldByWhereItStoodAndWhatTheBoardAnswered) {
     Failure expected;
   };
   const Case cases[] = {
-      {"silent line", Stage::StartUp, {Record(fetch, V::Silent), Record(fetch, V::Silent)},
+      {"silent line",
+       Stage::StartUp,
+       {Record(fetch, V::Silent), Record(fetch, V::Silent)},
        Failure::NoBoard},
       // A reply that came cut short or garbled (a late one shows up so, among strays) is no
       // answer, and a board never sent a configuration has none to refuse.
