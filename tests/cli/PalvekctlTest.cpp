@@ -1232,57 +1232,64 @@ std::string WithoutJsonNames(const std::string& json) {
 
 // Every command, its successes and its failures, in one language shows nothing of the other:
 // English chosen under a Japanese locale, and Japanese chosen by the locale.
-TEST(PalvekctlTest, EveryCommandSpeaksOnlyTheChosenLanguage) {
+// Each language is a ctest test of its own; in it the commands run one after another on the
+// same state, as a person would give them.
+class PalvekctlLanguage : public testing::TestWithParam<bool> {};
+
+TEST_P(PalvekctlLanguage, EveryCommandSpeaksOnlyTheChosenLanguage) {
+  const bool japanese = GetParam();
   const std::filesystem::path state =
       std::filesystem::temp_directory_path() / ("palvek-ctl-lang-" + std::to_string(::getpid()));
   SimOptions noServo;
   noServo.servoPresent = false;
   TestSimHost empty(noServo);
-  for (const bool japanese : {false, true}) {
-    SCOPED_TRACE(japanese ? "Japanese" : "English");
-    std::filesystem::remove_all(state);
-    TestSimHost sim(Servo(5, 1));
-    const std::string port = sim.SlavePath();
-    const std::vector<std::vector<std::string>> commands = {
-        {"--help"},
-        {"read", "--id", "40"},
-        {"ports"},
-        {"read", "--port", port, "--monitor"},
-        {"write", "--port", port, "--id", "6", "--speed", "1.25M", "--verify", "--monitor"},
-        {"write", "--port", port, "--id", "6", "--speed", "1.25M"},
-        {"move", "--port", port, "8000", "--monitor"},
-        {"move", "--port", port, "--id", "9", "--speed", "625k", "9000"},
-        {"assign", "--port", port, "--from", "7", "--to", "8"},
-        {"doctor", "--port", port, "--probe"},
-        {"doctor", "--port", port, "--probe", "--json"},
-        {"forget", "--port", port},
-        {"forget", "--port", port},
-        {"doctor", "--port", "/dev/palvek-absent"},
-        {"read", "--port", "/dev/palvek-absent"},
-        {"read", "--port", empty.SlavePath(), "--json"},
-    };
-    for (std::vector<std::string> args : commands) {
-      if (!japanese) args.insert(args.end(), {"--lang", "en"});
-      ProcessOptions options;
-      options.env = {{"LANG", "ja_JP.UTF-8"}, {"PALVEK_STATE_DIR", state.string()}};
-      options.stderrTerminal = true;                 // the progress line too
-      if (args[0] == "assign") options.input = "q";  // ends its wait
-      const ProcessResult r = Ctl(args, options);
-      const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
-      std::string shown = (json ? WithoutJsonNames(r.out) : r.out) + r.err;
-      for (const std::string erase : {"\r\x1b[K", "\x1b[K"})
-        for (std::size_t at; (at = shown.find(erase)) != std::string::npos;)
-          shown.erase(at, erase.size());
-      SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
-      if (japanese) {
-        EXPECT_EQ(EnglishWords(shown), std::vector<std::string>{}) << shown;
-      } else {
-        EXPECT_FALSE(HasJapanese(shown)) << shown;
-      }
+  std::filesystem::remove_all(state);
+  TestSimHost sim(Servo(5, 1));
+  const std::string port = sim.SlavePath();
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"},
+      {"read", "--id", "40"},
+      {"ports"},
+      {"read", "--port", port, "--monitor"},
+      {"write", "--port", port, "--id", "6", "--speed", "1.25M", "--verify", "--monitor"},
+      {"write", "--port", port, "--id", "6", "--speed", "1.25M"},
+      {"move", "--port", port, "8000", "--monitor"},
+      {"move", "--port", port, "--id", "9", "--speed", "625k", "9000"},
+      {"assign", "--port", port, "--from", "7", "--to", "8"},
+      {"doctor", "--port", port, "--probe"},
+      {"doctor", "--port", port, "--probe", "--json"},
+      {"forget", "--port", port},
+      {"forget", "--port", port},
+      {"doctor", "--port", "/dev/palvek-absent"},
+      {"read", "--port", "/dev/palvek-absent"},
+      {"read", "--port", empty.SlavePath(), "--json"},
+  };
+  for (std::vector<std::string> args : commands) {
+    if (!japanese) args.insert(args.end(), {"--lang", "en"});
+    ProcessOptions options;
+    options.env = {{"LANG", "ja_JP.UTF-8"}, {"PALVEK_STATE_DIR", state.string()}};
+    options.stderrTerminal = true;                 // the progress line too
+    if (args[0] == "assign") options.input = "q";  // ends its wait
+    const ProcessResult r = Ctl(args, options);
+    const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+    std::string shown = (json ? WithoutJsonNames(r.out) : r.out) + r.err;
+    for (const std::string erase : {"\r\x1b[K", "\x1b[K"})
+      for (std::size_t at; (at = shown.find(erase)) != std::string::npos;)
+        shown.erase(at, erase.size());
+    SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+    if (japanese) {
+      EXPECT_EQ(EnglishWords(shown), std::vector<std::string>{}) << shown;
+    } else {
+      EXPECT_FALSE(HasJapanese(shown)) << shown;
     }
   }
   std::filesystem::remove_all(state);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PalvekctlLanguage, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Japanese" : "English");
+                         });
 
 // The bash completion offers each command the options its usage line names, so that the two
 // cannot drift apart, and the values the options take.
