@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "servo/Language.h"
+#include "text/Language.h"
 
 namespace palvek::cli {
 

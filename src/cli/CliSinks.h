@@ -9,7 +9,7 @@
 
 #include "board/MonitorSink.h"
 #include "cli/Console.h"
-#include "servo/Language.h"
+#include "text/Language.h"
 #include "servo/OperationHost.h"
 #include "servo/ProgressSink.h"
 

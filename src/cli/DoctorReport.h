@@ -7,7 +7,7 @@
 
 #include "cli/Output.h"
 #include "ports/PortChecks.h"
-#include "servo/Language.h"
+#include "text/Language.h"
 
 namespace palvek::cli {
 

@@ -9,7 +9,7 @@
 #include "ports/PortPermission.h"
 #include "serial/OpenError.h"
 #include "servo/FailureTexts.h"
-#include "servo/Language.h"
+#include "text/Language.h"
 #include "servo/StepLabels.h"
 
 namespace palvek::cli {

@@ -10,7 +10,7 @@
 #include "cli/CliRun.h"
 #include "cli/StandardStreams.h"
 #include "cli/StopClearsLine.h"
-#include "servo/Language.h"
+#include "text/Language.h"
 
 int main(int argc, char** argv) {
   palvek::cli::PrepareStandardStreams();

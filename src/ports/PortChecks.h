@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ports/SerialPorts.h"
-#include "servo/Language.h"
+#include "text/Language.h"
 
 namespace palvek {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "servo/Failures.h"
-#include "servo/Language.h"
+#include "text/Language.h"
 
 namespace palvek {
 

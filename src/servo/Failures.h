@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "servo/Language.h"
+#include "text/Language.h"
 #include "servo/MoveSearch.h"
 #include "servo/ServoOperations.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "servo/Language.h"
+#include "text/Language.h"
 
 namespace palvek {
 

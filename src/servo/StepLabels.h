@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "servo/Language.h"
+#include "text/Language.h"
 
 namespace palvek {
 

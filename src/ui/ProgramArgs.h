@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "servo/Language.h"
+#include "text/Language.h"
 
 namespace palvek {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <string>
 
-#include "servo/Language.h"
+#include "text/Language.h"
 
 // Every text of the windows is marked with QT_TRANSLATE_NOOP("Palvek", "...") where it is
 // written, so that lupdate finds it, and shown through Tr(), which translates it.

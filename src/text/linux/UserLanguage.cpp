@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "servo/Language.h"
+#include "text/Language.h"
 
 namespace palvek {
 

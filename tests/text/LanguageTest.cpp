@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "servo/Language.h"
+#include "text/Language.h"
 
 namespace palvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "servo/Language.h"
+#include "text/Language.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "servo/Language.h"
+#include "text/Language.h"
 
 namespace palvek {
 
