@@ -6,9 +6,9 @@
 #include "cli/Console.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
-#include "ports/RememberedAdapter.h"
 #include "serial/CommX.h"
 #include "serial/UiThread.h"
+#include "servo/RememberedAdapter.h"
 
 namespace palvek::cli {
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "ports/PortPermission.h"
-#include "ports/RememberedAdapter.h"
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
 #include "servo/OperationHost.h"
 #include "servo/PositionControls.h"
+#include "servo/RememberedAdapter.h"
 #include "servo/ServoOperations.h"
 #include "ui/MessageService.h"
 #include "ui/PortComboBox.h"

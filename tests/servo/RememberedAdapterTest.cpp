@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ports/RememberedAdapter.h"
 #include "ports/linux/AdapterKeys.h"
+#include "servo/RememberedAdapter.h"
 #include "servo/ServoOperations.h"
 #include "tests/support/ServoRig.h"
 #include "tests/support/TempFolder.h"

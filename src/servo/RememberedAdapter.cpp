@@ -1,4 +1,4 @@
-#include "ports/RememberedAdapter.h"
+#include "servo/RememberedAdapter.h"
 
 #include <utility>
 
