@@ -15,11 +15,24 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 case "$mode" in
   prefix)
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      mkdir -p "$WINEPREFIX"
-      wineboot -i >/dev/null 2>&1
-      "$wineserver" -w
-    fi
+    # wineboot can give up part-way on a loaded machine and leave a prefix that looks made but
+    # cannot load kernel32.dll, failing every test after it. The prefix is made aside and put in
+    # place only when whole, with a second try.
+    [ ! -f "$WINEPREFIX/system.reg" ] || exit 0
+    making=$WINEPREFIX.making
+    for _ in 1 2; do
+      rm -rf "$making"
+      mkdir -p "$making"
+      if WINEPREFIX=$making wineboot -i >/dev/null 2>&1 && WINEPREFIX=$making "$wineserver" -w &&
+         [ -f "$making/system.reg" ] && [ -f "$making/drive_c/windows/system32/kernel32.dll" ]; then
+        rm -rf "$WINEPREFIX"
+        mv "$making" "$WINEPREFIX"
+        exit 0
+      fi
+      WINEPREFIX=$making "$wineserver" -k 2>/dev/null || true
+    done
+    echo "wine-run: Wine could not make its prefix at $WINEPREFIX" >&2
+    exit 1
     ;;
 
   board)
