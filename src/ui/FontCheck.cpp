@@ -11,8 +11,8 @@
 #include "servo/OutcomeTexts.h"
 #include "servo/StepLabels.h"
 #include "ui/Fonts.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageService.h"
-#include "ui/Palvek_u.h"
 
 namespace palvek {
 

@@ -11,10 +11,10 @@
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
 #include "ui/DemoBoard.h"
-#include "ui/Indicator_u.h"
-#include "ui/MON_u.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageService.h"
-#include "ui/Palvek_u.h"
+#include "ui/MonitorWindow.h"
+#include "ui/ProgressWindow.h"
 
 namespace palvek {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/Indicator_u.h"
-#include "ui/MON_u.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageService.h"
-#include "ui/Palvek_u.h"
+#include "ui/MonitorWindow.h"
 #include "ui/ProgramWindows.h"
+#include "ui/ProgressWindow.h"
 
 namespace palvek::test {
 

@@ -1,4 +1,4 @@
-#include "ui/Palvek_u.h"
+#include "ui/MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -17,9 +17,9 @@
 #include "servo/ServoCommands.h"
 #include "servo/SpeedTable.h"
 #include "ui/Fonts.h"
-#include "ui/Indicator_u.h"
-#include "ui/MON_u.h"
+#include "ui/MonitorWindow.h"
 #include "ui/MoveStatus.h"
+#include "ui/ProgressWindow.h"
 #include "ui/ScreenCentre.h"
 #include "ui/SpeedButtonIcons.h"
 #include "ui/UiLanguage.h"

@@ -1,4 +1,4 @@
-#include "ui/Indicator_u.h"
+#include "ui/ProgressWindow.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "ui/MON_u.h"
+#include "ui/MonitorWindow.h"
 
 #include <QScrollBar>
 #include <QVBoxLayout>
