@@ -47,7 +47,7 @@ bool CheckFace(std::FILE* out, const char* what, const QFont& font, const QStrin
 int CheckFonts(std::FILE* out) {
   // The main window as the program makes it, over no ports, so its texts are exactly its own.
   SilentMessages messages;
-  const TMAIN main(messages, [] { return std::optional<std::vector<SerialPort>>({}); });
+  const MainWindow main(messages, [] { return std::optional<std::vector<SerialPort>>({}); });
   QString texts = main.windowTitle();
   for (const QLabel* label : main.findChildren<QLabel*>()) texts += label->text();
   for (const QAbstractButton* button : main.findChildren<QAbstractButton*>())

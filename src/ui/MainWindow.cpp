@@ -180,10 +180,10 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, int left, 
 
 }  // namespace
 
-TMAIN::TMAIN(MessageService& messages, PortSource ports, DeviceOpener opener,
-             std::vector<SerialPort> pinnedPorts, StartPort startPort,
-             std::vector<std::string> unremembered, std::function<void(int ms)> pause,
-             QWidget* parent)
+MainWindow::MainWindow(MessageService& messages, PortSource ports, DeviceOpener opener,
+                       std::vector<SerialPort> pinnedPorts, StartPort startPort,
+                       std::vector<std::string> unremembered, std::function<void(int ms)> pause,
+                       QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       uiThread_(std::move(pause)),
@@ -208,9 +208,9 @@ TMAIN::TMAIN(MessageService& messages, PortSource ports, DeviceOpener opener,
   FormCreate(this);
 }
 
-TMAIN::~TMAIN() = default;
+MainWindow::~MainWindow() = default;
 
-void TMAIN::CreateControls() {
+void MainWindow::CreateControls() {
   Label39 = Label(this, "Label39", Tr(QT_TRANSLATE_NOOP("Palvek", "COMM")), 27, 20, 34, 12);
   Label67 = Label(this, "Label67", Tr(QT_TRANSLATE_NOOP("Palvek", "サーボID")), 27, 48, 46, 12);
   Label68 = Label(this, "Label68", Tr(QT_TRANSLATE_NOOP("Palvek", "通信速度")), 27, 76, 48, 12);
@@ -290,7 +290,7 @@ void TMAIN::CreateControls() {
   COM_NUM->onCloseUp = [this] { COM_NUMCloseUp(COM_NUM); };
 }
 
-void TMAIN::ConnectWindows(TMON& monitor, TIND& indicator) {
+void MainWindow::ConnectWindows(MonitorWindow& monitor, ProgressWindow& indicator) {
   monitor_ = &monitor;
   indicator_ = &indicator;
   operations_ = std::make_unique<ServoOperations>(CommX1, uiThread_, monitor, indicator, *this);
@@ -309,7 +309,7 @@ void TMAIN::ConnectWindows(TMON& monitor, TIND& indicator) {
   };
 }
 
-void TMAIN::FormCreate(QObject* /*sender*/) {
+void MainWindow::FormCreate(QObject* /*sender*/) {
   // The monitor button is always shown; "-M" (any case) is accepted for the habit of starting
   // with it, and changes nothing.
   const QStringList arguments = QCoreApplication::arguments();
@@ -338,7 +338,7 @@ void TMAIN::FormCreate(QObject* /*sender*/) {
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
 }
 
-void TMAIN::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   if (!placed_) {
     placed_ = true;
     CentreOnPrimaryScreen(*this);
@@ -346,7 +346,7 @@ void TMAIN::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void TMAIN::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // A read or a write must not be cut off half-way: the window is disabled for its length.
   if (!isEnabled()) {
     event->ignore();
@@ -355,15 +355,16 @@ void TMAIN::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void TMAIN::EXIT_BTNClick(QObject* /*sender*/) {
+void MainWindow::EXIT_BTNClick(QObject* /*sender*/) {
   close();
 }
 
-void TMAIN::MON_BTNClick(QObject* /*sender*/) {
+void MainWindow::MON_BTNClick(QObject* /*sender*/) {
   if (monitor_) monitor_->setVisible(!monitor_->isVisible());
 }
 
-void TMAIN::RunOperation(const std::function<OperationResult()>& run, const OperationTexts& texts) {
+void MainWindow::RunOperation(const std::function<OperationResult()>& run,
+                              const OperationTexts& texts) {
   if (!operations_) return;
   // A move's outcome is old news once a read or a write has run; its box tells what it did.
   ShowStatus("");
@@ -381,18 +382,18 @@ void TMAIN::RunOperation(const std::function<OperationResult()>& run, const Oper
   }
 }
 
-void TMAIN::READ_BTNClick(QObject* /*sender*/) {
+void MainWindow::READ_BTNClick(QObject* /*sender*/) {
   RunOperation([this] { return operations_->RunRead(); }, ReadTexts(TextLanguage()));
 }
 
-void TMAIN::WRITE_BTNClick(QObject* /*sender*/) {
+void MainWindow::WRITE_BTNClick(QObject* /*sender*/) {
   const int newId = ID_CMB->currentIndex();
   const int newSpeedIndex = RAT_CMB->currentIndex();
   RunOperation([this, newId, newSpeedIndex] { return operations_->RunWrite(newId, newSpeedIndex); },
                WriteTexts(TextLanguage()));
 }
 
-void TMAIN::ShowPosition() {
+void MainWindow::ShowPosition() {
   // The rules already know the bar's new position: its change signal would only come back.
   const QSignalBlocker quiet(sbarPosition);
   sbarPosition->setValue(position_->ScrollPosition());
@@ -402,22 +403,22 @@ void TMAIN::ShowPosition() {
   }
 }
 
-void TMAIN::sbarPositionChange(QObject* /*sender*/) {
+void MainWindow::sbarPositionChange(QObject* /*sender*/) {
   if (position_) position_->ScrollTo(sbarPosition->value());
 }
 
-void TMAIN::spePosKeyDown(QObject* /*sender*/, int key) {
+void MainWindow::spePosKeyDown(QObject* /*sender*/, int key) {
   if (!position_ || (key != Qt::Key_Return && key != Qt::Key_Enter)) return;
   // Typing and the spin buttons change only the text, which the rules take at Enter.
   position_->SetSpinText(spePos->Editor()->text().toStdString());
   position_->SpinEnter();
 }
 
-void TMAIN::spePosDblClick(QObject* /*sender*/) {
+void MainWindow::spePosDblClick(QObject* /*sender*/) {
   if (position_) position_->SpinDoubleClick();
 }
 
-void TMAIN::ListComPorts() {
+void MainWindow::ListComPorts() {
   std::optional<std::vector<SerialPort>> system = ports_ ? ports_() : std::nullopt;
   // A list that cannot be read leaves the items alone, unless there is a pinned port to offer.
   if (!system) {
@@ -470,7 +471,7 @@ void TMAIN::ListComPorts() {
   COM_NUM->setCurrentIndex(listing.selected);
 }
 
-void TMAIN::SelectStartPort(const std::string& name) {
+void MainWindow::SelectStartPort(const std::string& name) {
   const auto index = [this, &name] {
     for (int i = 1; i < COM_NUM->count(); ++i) {
       if (SamePort(NameOf(COM_NUM->itemData(i)), name)) return i;
@@ -486,11 +487,11 @@ void TMAIN::SelectStartPort(const std::string& name) {
   COM_NUM->setCurrentIndex(std::max(index(), 0));
 }
 
-void TMAIN::COM_NUMDropDown(QObject* /*sender*/) {
+void MainWindow::COM_NUMDropDown(QObject* /*sender*/) {
   ListComPorts();
 }
 
-void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
+void MainWindow::COM_NUMCloseUp(QObject* /*sender*/) {
   ShowStatus("");  // a move's outcome belonged to the port that was open
   CommX1.Close();
   remembered_.reset();
@@ -541,7 +542,7 @@ void TMAIN::COM_NUMCloseUp(QObject* /*sender*/) {
       kPortCaption);
 }
 
-void TMAIN::ShowStatus(const std::string& line, const std::string& whole) {
+void MainWindow::ShowStatus(const std::string& line, const std::string& whole) {
   // The window has the width of its layout; a longer line ends in "…" and is there whole as the
   // status bar's tool tip, unless a longer text stands for it there.
   const QString text = Utf8(line);
@@ -554,16 +555,16 @@ void TMAIN::ShowStatus(const std::string& line, const std::string& whole) {
     StatusBar1->showMessage(shown);
 }
 
-void TMAIN::SetWindowEnabled(bool enabled) {
+void MainWindow::SetWindowEnabled(bool enabled) {
   setEnabled(enabled);
 }
 
-void TMAIN::ShowFound(int id, int speedIndex) {
+void MainWindow::ShowFound(int id, int speedIndex) {
   if (id >= 0 && id < ID_CMB->count()) ID_CMB->setCurrentIndex(id);
   if (speedIndex >= 0 && speedIndex < RAT_CMB->count()) RAT_CMB->setCurrentIndex(speedIndex);
 }
 
-bool TMAIN::ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) {
+bool MainWindow::ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) {
   // The indicator stays on top of every window: out of the way while the question is open.
   const bool indicatorShown = indicator_ && indicator_->isVisible();
   if (indicatorShown) indicator_->hide();
@@ -575,15 +576,15 @@ bool TMAIN::ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) {
   return confirmed;
 }
 
-Language TMAIN::TextLanguage() const {
+Language MainWindow::TextLanguage() const {
   return UiLanguage();
 }
 
-std::string TMAIN::NoBoardAdvice() const {
+std::string MainWindow::NoBoardAdvice() const {
   return openedPort_.empty() ? std::string() : DoctorLine(openedPort_);
 }
 
-void TMAIN::ShowMessage(const std::string& text, const std::string& caption) {
+void MainWindow::ShowMessage(const std::string& text, const std::string& caption) {
   messages_.ShowMessage(text, caption);
 }
 

@@ -1,6 +1,6 @@
-// The main window MAIN: port list, ID and speed lists, the four speed buttons, the position
-// controls. It owns the serial port CommX1 and runs the servo operations through the core; its
-// handlers only translate between widgets and those operations.
+// The main window (object name MAIN): port list, ID and speed lists, the four speed buttons,
+// the position controls. It owns the serial port CommX1 and runs the servo operations through the
+// core; its handlers only translate between widgets and those operations.
 //
 // Threads: GUI thread only. The operations pump the event loop while they wait for the line, so
 // handlers can run inside other handlers; the window is disabled during a read or a write, and
@@ -33,8 +33,8 @@
 
 namespace palvek {
 
-class TMON;
-class TIND;
+class MonitorWindow;
+class ProgressWindow;
 
 // The system's serial ports; nullopt when they cannot be listed at all.
 using PortSource = std::function<std::optional<std::vector<SerialPort>>()>;
@@ -46,21 +46,21 @@ struct StartPort {
   std::string readyMessage;  // shown once it is open; "" for the usual "<port> 設定完了"
 };
 
-class TMAIN : public QWidget, public OperationHost {
+class MainWindow : public QWidget, public OperationHost {
  public:
   // Runs FormCreate, which already shows the port message. opener opens the device paths of the
   // serial port (empty: the system's own). unremembered: ports (by name) whose adapter nothing is
   // kept of in the user's state file, as the demo board's, which lives only as long as the
   // program. pause: how the device operations' fixed pauses wait (empty: sleep; QtUiThread).
-  TMAIN(MessageService& messages, PortSource ports = ListSystemPorts, DeviceOpener opener = {},
-        std::vector<SerialPort> pinnedPorts = {}, StartPort startPort = {},
-        std::vector<std::string> unremembered = {}, std::function<void(int ms)> pause = {},
-        QWidget* parent = nullptr);
-  ~TMAIN() override;
+  MainWindow(MessageService& messages, PortSource ports = ListSystemPorts, DeviceOpener opener = {},
+             std::vector<SerialPort> pinnedPorts = {}, StartPort startPort = {},
+             std::vector<std::string> unremembered = {}, std::function<void(int ms)> pause = {},
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The monitor and the indicator come to life after the main window; the device operations
   // need both.
-  void ConnectWindows(TMON& monitor, TIND& indicator);
+  void ConnectWindows(MonitorWindow& monitor, ProgressWindow& indicator);
 
  private:
   QtUiThread uiThread_;  // before CommX1, which keeps a reference to it
@@ -141,8 +141,8 @@ class TMAIN : public QWidget, public OperationHost {
   StartPort startPort_;
   std::vector<std::string> unremembered_;
   std::string readyMessage_;  // for the next port opened, in place of "<port> 設定完了"
-  TMON* monitor_ = nullptr;
-  TIND* indicator_ = nullptr;
+  MonitorWindow* monitor_ = nullptr;
+  ProgressWindow* indicator_ = nullptr;
   std::unique_ptr<ServoOperations> operations_;  // after CommX1: gone before the port
   std::optional<RememberedAdapter> remembered_;  // the open port's adapter; UI thread only
   std::string openedPort_;  // the open port's name as shown, "" when none; UI thread only

@@ -18,7 +18,7 @@ constexpr int kClientHeight = 429;
 const QSize kMinimumFrame(280, 200);
 }  // namespace
 
-TMON::TMON(QWidget* parent) : QWidget(parent, Qt::Window) {
+MonitorWindow::MonitorWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("MON"));
   setWindowTitle(Tr(QT_TRANSLATE_NOOP("Palvek", "MON")));
   setFont(UiFont());
@@ -40,18 +40,18 @@ TMON::TMON(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(CMD_MON);
 }
 
-void TMON::Clear() {
+void MonitorWindow::Clear() {
   CMD_MON->clear();
 }
 
-void TMON::AppendLine(const std::string& line) {
+void MonitorWindow::AppendLine(const std::string& line) {
   CMD_MON->appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
   // The newest line is what the user is watching, even after scrolling back.
   CMD_MON->moveCursor(QTextCursor::End);
   CMD_MON->verticalScrollBar()->setValue(CMD_MON->verticalScrollBar()->maximum());
 }
 
-void TMON::showEvent(QShowEvent* event) {
+void MonitorWindow::showEvent(QShowEvent* event) {
   // Beside the main window, both can be watched during a read, and Read and Write stay within
   // reach; centred, it would cover the main window on most laptop screens. Where the user put it
   // afterwards it stays, unless the main window has moved under it meanwhile.

@@ -1,6 +1,6 @@
-// The traffic monitor window MON: one memo, CMD_MON, that collects every frame line, step report
-// and outcome of the device operations. Closing it only hides it, so its lines survive.
-// GUI thread only.
+// The traffic monitor window (object name MON): one memo, CMD_MON, that collects every frame
+// line, step report and outcome of the device operations. Closing it only hides it, so its lines
+// survive. GUI thread only.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -10,9 +10,9 @@
 
 namespace palvek {
 
-class TMON : public QWidget, public MonitorSink {
+class MonitorWindow : public QWidget, public MonitorSink {
  public:
-  explicit TMON(QWidget* parent = nullptr);
+  explicit MonitorWindow(QWidget* parent = nullptr);
 
   QPlainTextEdit* CMD_MON;
 

@@ -11,12 +11,12 @@ void UseDemoBoard(ProgramSetup& setup, const DemoBoard& demo) {
 }
 
 ProgramWindows::ProgramWindows(MessageService& messages, ProgramSetup setup) {
-  main_ = std::make_unique<TMAIN>(messages, std::move(setup.ports), std::move(setup.opener),
-                                  std::move(setup.pinnedPorts), std::move(setup.startPort),
-                                  std::move(setup.unremembered), std::move(setup.pause));
-  monitor_ = std::make_unique<TMON>();
+  main_ = std::make_unique<MainWindow>(messages, std::move(setup.ports), std::move(setup.opener),
+                                       std::move(setup.pinnedPorts), std::move(setup.startPort),
+                                       std::move(setup.unremembered), std::move(setup.pause));
+  monitor_ = std::make_unique<MonitorWindow>();
   monitor_->PlaceBeside(main_.get());
-  indicator_ = std::make_unique<TIND>();
+  indicator_ = std::make_unique<ProgressWindow>();
   main_->ConnectWindows(*monitor_, *indicator_);
 }
 

@@ -1,7 +1,7 @@
-// The three windows of the program, created in their order (MAIN, whose creation handler runs
-// first, then MON and IND); destroyed main window first, since its operations refer to the
-// other two and its port closes with it. The program and the GUI tests build them here alike;
-// the tests hand in their own ports, opener and message boxes.
+// The three windows of the program, created in their order (the main window, whose creation
+// handler runs first, then the monitor and the indicator); destroyed main window first, since its
+// operations refer to the other two and its port closes with it. The program and the GUI tests
+// build them here alike; the tests hand in their own ports, opener and message boxes.
 #pragma once
 
 #include <functional>
@@ -42,14 +42,14 @@ class ProgramWindows {
   ProgramWindows(const ProgramWindows&) = delete;
   ProgramWindows& operator=(const ProgramWindows&) = delete;
 
-  TMAIN& Main() { return *main_; }
-  TMON& Monitor() { return *monitor_; }
-  TIND& Indicator() { return *indicator_; }
+  MainWindow& Main() { return *main_; }
+  MonitorWindow& Monitor() { return *monitor_; }
+  ProgressWindow& Indicator() { return *indicator_; }
 
  private:
-  std::unique_ptr<TMAIN> main_;
-  std::unique_ptr<TMON> monitor_;
-  std::unique_ptr<TIND> indicator_;
+  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<MonitorWindow> monitor_;
+  std::unique_ptr<ProgressWindow> indicator_;
 };
 
 }  // namespace palvek

@@ -10,7 +10,7 @@
 
 namespace palvek {
 
-TIND::TIND(QWidget* parent)
+ProgressWindow::ProgressWindow(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
@@ -33,16 +33,16 @@ TIND::TIND(QWidget* parent)
   PG_BAR->setTextVisible(false);
 }
 
-void TIND::closeEvent(QCloseEvent* event) {
+void ProgressWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
 }
 
-void TIND::SetMessage(const std::string& message) {
+void ProgressWindow::SetMessage(const std::string& message) {
   MSG_LB->setText(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
   MSG_LB->adjustSize();  // the label takes the width of its text
 }
 
-void TIND::ShowProgress(int maximum, const std::string& message) {
+void ProgressWindow::ShowProgress(int maximum, const std::string& message) {
   CentreOnScreen();
   PG_BAR->setValue(0);
   PG_BAR->setRange(0, std::max(0, maximum));
@@ -55,7 +55,7 @@ void TIND::ShowProgress(int maximum, const std::string& message) {
   activateWindow();
 }
 
-void TIND::CentreOnScreen() {
+void ProgressWindow::CentreOnScreen() {
   // By the whole frame on the primary screen's full area; no clamping.
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
@@ -64,26 +64,26 @@ void TIND::CentreOnScreen() {
   move((screenSize.width() - outer.width()) / 2, (screenSize.height() - outer.height()) / 2);
 }
 
-void TIND::StepProgress(const std::string& message) {
+void ProgressWindow::StepProgress(const std::string& message) {
   if (!message.empty()) SetMessage(message);
   // The bar ignores values past its range: hold it full instead.
   PG_BAR->setValue(std::min(PG_BAR->value() + 1, PG_BAR->maximum()));
 }
 
-void TIND::SetProgress(int position, const std::string& message) {
+void ProgressWindow::SetProgress(int position, const std::string& message) {
   if (!message.empty()) SetMessage(message);
   PG_BAR->setValue(std::clamp(position, PG_BAR->minimum(), PG_BAR->maximum()));
 }
 
-void TIND::HideProgress() {
+void ProgressWindow::HideProgress() {
   hide();
 }
 
-Language TIND::LabelLanguage() const {
+Language ProgressWindow::LabelLanguage() const {
   return UiLanguage();
 }
 
-std::string TIND::Message() const {
+std::string ProgressWindow::Message() const {
   return MSG_LB->text().toStdString();
 }
 

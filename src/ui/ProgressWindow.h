@@ -1,5 +1,5 @@
-// The progress indicator window IND: a message and a bar shown while a read or a write runs.
-// The user cannot close it; only the end of the operation hides it. GUI thread only.
+// The progress indicator window (object name IND): a message and a bar shown while a read or a
+// write runs. The user cannot close it; only the end of the operation hides it. GUI thread only.
 #pragma once
 
 #include <QLabel>
@@ -10,9 +10,9 @@
 
 namespace palvek {
 
-class TIND : public QWidget, public ProgressSink {
+class ProgressWindow : public QWidget, public ProgressSink {
  public:
-  explicit TIND(QWidget* parent = nullptr);
+  explicit ProgressWindow(QWidget* parent = nullptr);
 
   QLabel* MSG_LB;
   QProgressBar* PG_BAR;

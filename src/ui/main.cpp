@@ -1,8 +1,8 @@
-// Program start: the application "Palvek", then MAIN, MON and IND in that order, then the event
-// loop until the main window closes. "--demo" serves a simulated board and servo in-process,
-// lists its port first and opens it, so every feature can be tried without hardware; "--port"
-// opens a device of the user's choice at start. --help and --version print and exit before any
-// window (or display) is needed.
+// Program start: the application "Palvek", then the main window, the monitor and the progress
+// indicator in that order, then the event loop until the main window closes. "--demo" serves a
+// simulated board and servo in-process, lists its port first and opens it, so every feature can
+// be tried without hardware; "--port" opens a device of the user's choice at start. --help and
+// --version print and exit before any window (or display) is needed.
 #include <QApplication>
 #include <cstdio>
 #include <memory>
@@ -47,7 +47,8 @@ int main(int argc, char* argv[]) {
   UseLanguage(language);
 
   QtMessageService messages;
-  std::unique_ptr<DemoBoard> demo;  // outlives MAIN: the port closes before the line goes
+  // Outlives the main window: the port closes before the line goes.
+  std::unique_ptr<DemoBoard> demo;
   ProgramSetup setup;
   if (args.demo) {
     try {

@@ -238,7 +238,7 @@ TEST_F(Operations, IndicatorStaysUpWhenClosedDuringARead) {
 // A board just opened has not been started by a read, as a demo board or a board switched on
 // just now: the first move, with the list still at ID 0, says to read first.
 TEST_F(Operations, AMoveBeforeAnyReadSaysToReadFirst) {
-  TMAIN& m = *w->main;
+  MainWindow& m = *w->main;
   m.sbarPosition->setValue(8000);
   EXPECT_EQ(m.StatusBar1->currentMessage().toStdString(),
             L("ID 0: ボードが応答しません (先に読取)"));
@@ -263,7 +263,7 @@ class Moves : public Operations {
 // A Read clicked while a move waits for the board cannot start, as the link is the move's; the
 // window says so, and the move goes on undisturbed.
 TEST_F(Moves, AReadClickedDuringAMoveIsRefusedWithTheBusyText) {
-  TMAIN& m = *w->main;
+  MainWindow& m = *w->main;
   QTimer::singleShot(0, m.READ_BTN, [&m] { m.READ_BTN->click(); });
   m.sbarPosition->setValue(8000);
   EXPECT_EQ(w->messages.texts,
@@ -278,7 +278,7 @@ TEST_F(Moves, AReadClickedDuringAMoveIsRefusedWithTheBusyText) {
 // window stays enabled. The line fits the bar, or its tool tip holds the whole text. A read
 // clears it.
 TEST_F(Moves, AMoveSaysQuietlyInTheStatusBarWhatHappened) {
-  TMAIN& m = *w->main;
+  MainWindow& m = *w->main;
   const std::size_t boxes = w->messages.texts.size();
   struct Case {
     const char* what;
@@ -324,7 +324,7 @@ TEST_F(Moves, AMoveSaysQuietlyInTheStatusBarWhatHappened) {
 }
 
 TEST_F(Moves, ScrollBarSendsEachRealChange) {
-  TMAIN& m = *w->main;
+  MainWindow& m = *w->main;
   m.sbarPosition->setValue(7500);  // no change: nothing sent
   EXPECT_EQ(w->SentFrames(), 0);
   m.sbarPosition->setValue(8000);
@@ -337,7 +337,7 @@ TEST_F(Moves, ScrollBarSendsEachRealChange) {
 }
 
 TEST_F(Moves, EnterSendsTwiceWhenTheBarMovesAndOnceWhenItDoesNot) {
-  TMAIN& m = *w->main;
+  MainWindow& m = *w->main;
   struct Case {
     const char* text;
     int barBefore;
@@ -402,7 +402,7 @@ TEST_F(Moves, TroughClicksAndPageKeysMoveByOnePosition) {
 }
 
 TEST_F(Moves, DoubleClickReturnsToTheCentre) {
-  TMAIN& m = *w->main;
+  MainWindow& m = *w->main;
   w->monitor->Clear();
   QTest::mouseDClick(m.spePos->Editor(), Qt::LeftButton);  // already there: nothing sent
   EXPECT_EQ(w->SentFrames(), 0);

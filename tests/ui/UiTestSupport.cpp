@@ -190,7 +190,7 @@ int Windows::SentFrames() const {
   return count;
 }
 
-void ChoosePort(TMAIN& main, const QString& item) {
+void ChoosePort(MainWindow& main, const QString& item) {
   main.COM_NUM->showPopup();
   Pump();
   const int row = main.COM_NUM->findText(item);
@@ -200,14 +200,14 @@ void ChoosePort(TMAIN& main, const QString& item) {
   Pump();
 }
 
-void DismissPortList(TMAIN& main) {
+void DismissPortList(MainWindow& main) {
   main.COM_NUM->showPopup();
   Pump();
   QTest::keyClick(main.COM_NUM->view(), Qt::Key_Escape);
   Pump();
 }
 
-QStringList PortItems(const TMAIN& main) {
+QStringList PortItems(const MainWindow& main) {
   QStringList items;
   for (int i = 0; i < main.COM_NUM->count(); ++i) items << main.COM_NUM->itemText(i);
   return items;

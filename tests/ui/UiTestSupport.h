@@ -60,8 +60,8 @@ class RecordingMessages : public MessageService {
 // A DeviceOpener that opens `to` whenever `from` is asked for, and any other path as is.
 DeviceOpener RedirectPath(const std::string& from, const std::string& to);
 
-// MAIN, MON and IND built by the program's own ProgramWindows, the main window shown; MAIN goes
-// first on destruction. The fixed pauses of opening, closing and the operations are kept in
+// The three windows built by the program's own ProgramWindows, the main window shown and first
+// to go on destruction. The fixed pauses of opening, closing and the operations are kept in
 // pauses instead of slept through, unless the setup brings its own way to pause.
 struct Windows {
   explicit Windows(ProgramSetup setup);
@@ -76,9 +76,9 @@ struct Windows {
   std::unique_ptr<ProgramWindows> program_;
 
  public:
-  TMAIN* main = nullptr;
-  TMON* monitor = nullptr;
-  TIND* indicator = nullptr;
+  MainWindow* main = nullptr;
+  MonitorWindow* monitor = nullptr;
+  ProgressWindow* indicator = nullptr;
 
   // The monitor's lines, and those that are frames sent (">").
   std::vector<std::string> MonitorLines() const;
@@ -88,9 +88,9 @@ struct Windows {
 PortSource FixedPorts(std::vector<SerialPort> ports);
 
 // Drops the port list down and picks the item with this text, as a user does with the mouse.
-void ChoosePort(TMAIN& main, const QString& item);
+void ChoosePort(MainWindow& main, const QString& item);
 // Drops the port list down and dismisses it with Escape.
-void DismissPortList(TMAIN& main);
-QStringList PortItems(const TMAIN& main);
+void DismissPortList(MainWindow& main);
+QStringList PortItems(const MainWindow& main);
 
 }  // namespace palvek::test

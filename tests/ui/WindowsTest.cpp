@@ -181,7 +181,7 @@ TEST(SpeedButtonPictures, MagentaIsTransparentAndSomethingIsDrawn) {
 
 TEST(Indicator, BarStaysWithinItsRangeAndKeepsTheLabelOnEmptyMessages) {
   Windows w = NoPorts();
-  TIND& ind = *w.indicator;
+  ProgressWindow& ind = *w.indicator;
   ind.ShowProgress(2, "処理");
   EXPECT_TRUE(ind.isVisible());
   EXPECT_EQ(ind.PG_BAR->maximum(), 2);
@@ -207,7 +207,7 @@ TEST(Indicator, BarStaysWithinItsRangeAndKeepsTheLabelOnEmptyMessages) {
 
 TEST(Indicator, IgnoresACloseRequestAndIsCentredOnThePrimaryScreen) {
   Windows w = NoPorts();
-  TIND& ind = *w.indicator;
+  ProgressWindow& ind = *w.indicator;
   ind.ShowProgress(12, "処理");
   Pump();
   EXPECT_FALSE(ind.close());
@@ -379,7 +379,7 @@ TEST(Monitor, AppendingScrollsToTheEndEvenAfterTheUserScrolledBack) {
 
 TEST(PositionControls, FollowEachOtherWithThePortClosed) {
   Windows w = NoPorts();
-  TMAIN& m = *w.main;
+  MainWindow& m = *w.main;
   m.sbarPosition->setValue(9000);
   EXPECT_EQ(m.spePos->text(), QStringLiteral("9000"));
 
