@@ -52,15 +52,15 @@ main=$(window '^Tarnel')
 xdotool windowmove --sync "$main" 20 60
 shot "$main" "main-window$suffix.png"
 
-click 40 125 0                       # WRITE_BTN: the servo is found, then the question
+click 40 125 0                       # Write: the servo is found, then the question
 place "$write" 60 370
 import -window root -crop 560x480+10+30 +repage "write-question$suffix.png"
 press "$write" Escape                # cancelled: "書込中止", nothing written
 press "$write" Return
 
-click 139 125                        # MON_BTN: the monitor opens beside the main window
+click 139 125                        # Monitor: it opens beside the main window
 place "$monitor" 300 60              # level with it, for the picture
-click 73 125 0                       # READ_BTN
+click 73 125 0                       # Read
 place "$read" 60 390
 import -window root -crop 980x530+10+30 +repage "read-with-monitor$suffix.png"
 press "$read" Return
@@ -68,6 +68,6 @@ press "$read" Return
 click 140 26                         # drop the port list down
 click 140 42                         # "OFF"
 press '^COM$' Return                 # "シリアルポートを閉じました"
-click 73 125 0                       # READ_BTN with no port open: the failure says why
+click 73 125 0                       # Read with no port open: the failure says why
 shot "$(window "$read")" "read-failed$suffix.png"
 press "$read" Return

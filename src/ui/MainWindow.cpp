@@ -187,7 +187,7 @@ MainWindow::MainWindow(MessageService& messages, PortSource ports, DeviceOpener 
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       uiThread_(std::move(pause)),
-      CommX1(uiThread_, opener ? std::move(opener) : DefaultDeviceOpener()),
+      comm(uiThread_, opener ? std::move(opener) : DefaultDeviceOpener()),
       messages_(messages),
       ports_(std::move(ports)),
       pinnedPorts_(std::move(pinnedPorts)),
@@ -200,102 +200,105 @@ MainWindow::MainWindow(MessageService& messages, PortSource ports, DeviceOpener 
   setFont(UiFont());
   setFixedSize(kClientWidth, kClientHeight);
 
-  ConfigureBoardLine(CommX1);
+  ConfigureBoardLine(comm);
   // The port's own errors reach the user's boxes too.
-  CommX1.SetLanguage(UiLanguage() == Language::Japanese ? clJapanese : clEnglish);
+  comm.SetLanguage(UiLanguage() == Language::Japanese ? clJapanese : clEnglish);
 
   CreateControls();
-  FormCreate(this);
+  OnCreated();
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::CreateControls() {
-  Label39 = Label(this, "Label39", Tr(QT_TRANSLATE_NOOP("Palvek", "COMM")), 27, 20, 34, 12);
-  Label67 = Label(this, "Label67", Tr(QT_TRANSLATE_NOOP("Palvek", "サーボID")), 27, 48, 46, 12);
-  Label68 = Label(this, "Label68", Tr(QT_TRANSLATE_NOOP("Palvek", "通信速度")), 27, 76, 48, 12);
+  portLabel = Label(this, "Label39", Tr(QT_TRANSLATE_NOOP("Palvek", "COMM")), 27, 20, 34, 12);
+  servoIdLabel =
+      Label(this, "Label67", Tr(QT_TRANSLATE_NOOP("Palvek", "サーボID")), 27, 48, 46, 12);
+  busSpeedLabel =
+      Label(this, "Label68", Tr(QT_TRANSLATE_NOOP("Palvek", "通信速度")), 27, 76, 48, 12);
 
-  WRITE_BTN =
+  writeButton =
       SpeedButton(this, "WRITE_BTN", 24, Tr(QT_TRANSLATE_NOOP("Palvek", "書込")), SpeedIcon::Write);
-  READ_BTN =
+  readButton =
       SpeedButton(this, "READ_BTN", 57, Tr(QT_TRANSLATE_NOOP("Palvek", "読取")), SpeedIcon::Read);
-  EXIT_BTN =
+  exitButton =
       SpeedButton(this, "EXIT_BTN", 90, Tr(QT_TRANSLATE_NOOP("Palvek", "終了")), SpeedIcon::Exit);
-  MON_BTN = SpeedButton(this, "MON_BTN", 123, Tr(QT_TRANSLATE_NOOP("Palvek", "モニタ")),
-                        SpeedIcon::Monitor);
+  monitorButton = SpeedButton(this, "MON_BTN", 123, Tr(QT_TRANSLATE_NOOP("Palvek", "モニタ")),
+                              SpeedIcon::Monitor);
 
-  Label3 = Label(this, "Label3", Tr(QT_TRANSLATE_NOOP("Palvek", "※注意")), 19, 198, 42, 13);
+  cautionLabel = Label(this, "Label3", Tr(QT_TRANSLATE_NOOP("Palvek", "※注意")), 19, 198, 42, 13);
   QFont caution = UiFont(13);
   caution.setBold(true);
-  Label3->setFont(caution);
-  QPalette red = Label3->palette();
+  cautionLabel->setFont(caution);
+  QPalette red = cautionLabel->palette();
   red.setColor(QPalette::WindowText, Qt::red);
-  Label3->setPalette(red);
-  Label1 = Label(this, "Label1",
-                 Tr(QT_TRANSLATE_NOOP("Palvek", "・TarnelのSIO1～SIO4を使用してください")), 35, 214,
-                 200, 12);
-  Label2 = Label(this, "Label2",
-                 Tr(QT_TRANSLATE_NOOP("Palvek", "・サーボとTarnelを１対１で接続してください ")), 35,
-                 226, 215, 12);
+  cautionLabel->setPalette(red);
+  connectorNote = Label(this, "Label1",
+                        Tr(QT_TRANSLATE_NOOP("Palvek", "・TarnelのSIO1～SIO4を使用してください")),
+                        35, 214, 200, 12);
+  oneToOneNote =
+      Label(this, "Label2",
+            Tr(QT_TRANSLATE_NOOP("Palvek", "・サーボとTarnelを１対１で接続してください ")), 35, 226,
+            215, 12);
 
-  COM_NUM = new PortComboBox(this);
-  COM_NUM->setObjectName(QStringLiteral("COM_NUM"));
-  SetUpList(COM_NUM, 85, 16);
-  ID_CMB = new QComboBox(this);
-  ID_CMB->setObjectName(QStringLiteral("ID_CMB"));
-  SetUpList(ID_CMB, 85, 44);
-  RAT_CMB = new QComboBox(this);
-  RAT_CMB->setObjectName(QStringLiteral("RAT_CMB"));
-  SetUpList(RAT_CMB, 85, 72);
+  portList = new PortComboBox(this);
+  portList->setObjectName(QStringLiteral("COM_NUM"));
+  SetUpList(portList, 85, 16);
+  servoIdList = new QComboBox(this);
+  servoIdList->setObjectName(QStringLiteral("ID_CMB"));
+  SetUpList(servoIdList, 85, 44);
+  busSpeedList = new QComboBox(this);
+  busSpeedList->setObjectName(QStringLiteral("RAT_CMB"));
+  SetUpList(busSpeedList, 85, 72);
 
-  spePos = new PositionSpinEdit(this);
-  spePos->setObjectName(QStringLiteral("spePos"));
-  spePos->setGeometry(200, 150, 65, 21);
-  spePos->setRange(servo::kMinPosition, servo::kMaxPosition);
-  spePos->setSingleStep(1);
-  spePos->SetValue(servo::kCentrePosition);
+  positionSpin = new PositionSpinEdit(this);
+  positionSpin->setObjectName(QStringLiteral("spePos"));
+  positionSpin->setGeometry(200, 150, 65, 21);
+  positionSpin->setRange(servo::kMinPosition, servo::kMaxPosition);
+  positionSpin->setSingleStep(1);
+  positionSpin->SetValue(servo::kCentrePosition);
 
-  sbarPosition = new QScrollBar(Qt::Horizontal, this);
-  sbarPosition->setObjectName(QStringLiteral("sbarPosition"));
-  sbarPosition->setGeometry(24, 152, 169, 17);
-  sbarPosition->setRange(servo::kMinPosition, servo::kMaxPosition);
+  positionBar = new QScrollBar(Qt::Horizontal, this);
+  positionBar->setObjectName(QStringLiteral("sbarPosition"));
+  positionBar->setGeometry(24, 152, 169, 17);
+  positionBar->setRange(servo::kMinPosition, servo::kMaxPosition);
   // A click in the trough and PgUp/PgDn move by one position, like the arrows; with a page
   // step of 0 they would do nothing.
-  sbarPosition->setPageStep(1);
-  sbarPosition->setSingleStep(1);
-  sbarPosition->setValue(servo::kCentrePosition);
-  sbarPosition->setFocusPolicy(Qt::StrongFocus);
+  positionBar->setPageStep(1);
+  positionBar->setSingleStep(1);
+  positionBar->setValue(servo::kCentrePosition);
+  positionBar->setFocusPolicy(Qt::StrongFocus);
   // Its hint is never shown as a tool tip; it serves assistive technology only.
-  sbarPosition->setAccessibleDescription(Tr(QT_TRANSLATE_NOOP("Palvek", "ポジション移動")));
+  positionBar->setAccessibleDescription(Tr(QT_TRANSLATE_NOOP("Palvek", "ポジション移動")));
 
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setGeometry(0, 250, kClientWidth, 19);
-  StatusBar1->setSizeGripEnabled(false);
+  statusBar = new QStatusBar(this);
+  statusBar->setObjectName(QStringLiteral("StatusBar1"));
+  statusBar->setGeometry(0, 250, kClientWidth, 19);
+  statusBar->setSizeGripEnabled(false);
 
-  setTabOrder(COM_NUM, ID_CMB);
-  setTabOrder(ID_CMB, RAT_CMB);
-  setTabOrder(RAT_CMB, spePos);
-  setTabOrder(spePos, sbarPosition);
+  setTabOrder(portList, servoIdList);
+  setTabOrder(servoIdList, busSpeedList);
+  setTabOrder(busSpeedList, positionSpin);
+  setTabOrder(positionSpin, positionBar);
 
-  connect(WRITE_BTN, &QToolButton::clicked, this, [this] { WRITE_BTNClick(WRITE_BTN); });
-  connect(READ_BTN, &QToolButton::clicked, this, [this] { READ_BTNClick(READ_BTN); });
-  connect(EXIT_BTN, &QToolButton::clicked, this, [this] { EXIT_BTNClick(EXIT_BTN); });
-  connect(MON_BTN, &QToolButton::clicked, this, [this] { MON_BTNClick(MON_BTN); });
-  connect(sbarPosition, &QScrollBar::valueChanged, this,
-          [this] { sbarPositionChange(sbarPosition); });
-  spePos->onKeyDown = [this](int key) { spePosKeyDown(spePos, key); };
-  spePos->onDblClick = [this] { spePosDblClick(spePos); };
-  COM_NUM->onDropDown = [this] { COM_NUMDropDown(COM_NUM); };
-  COM_NUM->onCloseUp = [this] { COM_NUMCloseUp(COM_NUM); };
+  connect(writeButton, &QToolButton::clicked, this, &MainWindow::OnWriteClicked);
+  connect(readButton, &QToolButton::clicked, this, &MainWindow::OnReadClicked);
+  connect(exitButton, &QToolButton::clicked, this, &MainWindow::OnExitClicked);
+  connect(monitorButton, &QToolButton::clicked, this, &MainWindow::OnMonitorClicked);
+  connect(positionBar, &QScrollBar::valueChanged, this, &MainWindow::OnPositionBarChanged);
+  positionSpin->onKeyDown = [this](int key) { OnPositionSpinKey(key); };
+  positionSpin->onDoubleClick = [this] { OnPositionSpinDoubleClicked(); };
+  portList->onDropDown = [this] { OnPortListDropDown(); };
+  portList->onCloseUp = [this] { OnPortListCloseUp(); };
 }
 
 void MainWindow::ConnectWindows(MonitorWindow& monitor, ProgressWindow& indicator) {
   monitor_ = &monitor;
   indicator_ = &indicator;
-  operations_ = std::make_unique<ServoOperations>(CommX1, uiThread_, monitor, indicator, *this);
+  operations_ = std::make_unique<ServoOperations>(comm, uiThread_, monitor, indicator, *this);
   position_ = std::make_unique<PositionControls>(
-      *operations_, [this] { return CommX1.IsOpen(); }, [this] { return ID_CMB->currentIndex(); });
+      *operations_, [this] { return comm.IsOpen(); },
+      [this] { return servoIdList->currentIndex(); });
   position_->onChanged = [this] { ShowPosition(); };
   // A move reports quietly, so that the scroll bar can be dragged on through a failure.
   position_->onMoved = [this](const OperationResult& move) {
@@ -304,27 +307,27 @@ void MainWindow::ConnectWindows(MonitorWindow& monitor, ProgressWindow& indicato
   };
   position_->onSendFailed = [this](const std::exception& e) {
     const MoveStatus status =
-        MoveErrorText(ID_CMB->currentIndex(), e.what(), operations_->Board().LineLost());
+        MoveErrorText(servoIdList->currentIndex(), e.what(), operations_->Board().LineLost());
     ShowStatus(status.line, status.whole);
   };
 }
 
-void MainWindow::FormCreate(QObject* /*sender*/) {
+void MainWindow::OnCreated() {
   // The monitor button is always shown; "-M" (any case) is accepted for the habit of starting
   // with it, and changes nothing.
   const QStringList arguments = QCoreApplication::arguments();
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     if (arguments[i] == QStringLiteral("--demo")) continue;
-    if (arguments[i].toUpper() == QStringLiteral("-M")) MON_BTN->setVisible(true);
+    if (arguments[i].toUpper() == QStringLiteral("-M")) monitorButton->setVisible(true);
     break;
   }
 
-  for (int id = 0; id <= 31; ++id) ID_CMB->addItem(QString::number(id));
-  ID_CMB->setCurrentIndex(0);
+  for (int id = 0; id <= 31; ++id) servoIdList->addItem(QString::number(id));
+  servoIdList->setCurrentIndex(0);
   for (std::string_view name : SpeedNames) {
-    RAT_CMB->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    busSpeedList->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
   }
-  RAT_CMB->setCurrentIndex(0);
+  busSpeedList->setCurrentIndex(0);
 
   // The start message must not hide behind other programs' windows.
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -333,7 +336,7 @@ void MainWindow::FormCreate(QObject* /*sender*/) {
     SelectStartPort(startPort_.name);
     readyMessage_ = startPort_.readyMessage;
   }
-  COM_NUMCloseUp(COM_NUM);
+  OnPortListCloseUp();
   readyMessage_.clear();
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
 }
@@ -355,11 +358,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void MainWindow::EXIT_BTNClick(QObject* /*sender*/) {
+void MainWindow::OnExitClicked() {
   close();
 }
 
-void MainWindow::MON_BTNClick(QObject* /*sender*/) {
+void MainWindow::OnMonitorClicked() {
   if (monitor_) monitor_->setVisible(!monitor_->isVisible());
 }
 
@@ -382,39 +385,39 @@ void MainWindow::RunOperation(const std::function<OperationResult()>& run,
   }
 }
 
-void MainWindow::READ_BTNClick(QObject* /*sender*/) {
+void MainWindow::OnReadClicked() {
   RunOperation([this] { return operations_->RunRead(); }, ReadTexts(TextLanguage()));
 }
 
-void MainWindow::WRITE_BTNClick(QObject* /*sender*/) {
-  const int newId = ID_CMB->currentIndex();
-  const int newSpeedIndex = RAT_CMB->currentIndex();
+void MainWindow::OnWriteClicked() {
+  const int newId = servoIdList->currentIndex();
+  const int newSpeedIndex = busSpeedList->currentIndex();
   RunOperation([this, newId, newSpeedIndex] { return operations_->RunWrite(newId, newSpeedIndex); },
                WriteTexts(TextLanguage()));
 }
 
 void MainWindow::ShowPosition() {
   // The rules already know the bar's new position: its change signal would only come back.
-  const QSignalBlocker quiet(sbarPosition);
-  sbarPosition->setValue(position_->ScrollPosition());
+  const QSignalBlocker quiet(positionBar);
+  positionBar->setValue(position_->ScrollPosition());
   // A text that differs was set by the rules, always as a number.
-  if (spePos->Editor()->text().toStdString() != position_->SpinText()) {
-    spePos->SetValue(position_->SpinValue());
+  if (positionSpin->Editor()->text().toStdString() != position_->SpinText()) {
+    positionSpin->SetValue(position_->SpinValue());
   }
 }
 
-void MainWindow::sbarPositionChange(QObject* /*sender*/) {
-  if (position_) position_->ScrollTo(sbarPosition->value());
+void MainWindow::OnPositionBarChanged() {
+  if (position_) position_->ScrollTo(positionBar->value());
 }
 
-void MainWindow::spePosKeyDown(QObject* /*sender*/, int key) {
+void MainWindow::OnPositionSpinKey(int key) {
   if (!position_ || (key != Qt::Key_Return && key != Qt::Key_Enter)) return;
   // Typing and the spin buttons change only the text, which the rules take at Enter.
-  position_->SetSpinText(spePos->Editor()->text().toStdString());
+  position_->SetSpinText(positionSpin->Editor()->text().toStdString());
   position_->SpinEnter();
 }
 
-void MainWindow::spePosDblClick(QObject* /*sender*/) {
+void MainWindow::OnPositionSpinDoubleClicked() {
   if (position_) position_->SpinDoubleClick();
 }
 
@@ -426,18 +429,18 @@ void MainWindow::ListComPorts() {
     system.emplace();
   }
   const std::string remembered =
-      COM_NUM->currentIndex() >= 0 ? NameOf(COM_NUM->currentData()) : std::string();
+      portList->currentIndex() >= 0 ? NameOf(portList->currentData()) : std::string();
 
   const PortItems listing = BuildPortItems(*system, pinnedPorts_, remembered);
 
-  COM_NUM->clear();
+  portList->clear();
   for (std::size_t i = 0; i < listing.items.size(); ++i) {
     const PortItem& item = listing.items[i];
     // A pinned port (the demo board's) is named for what it is, with its path in the tool tip.
     if (item.pinned && !item.description.empty()) {
-      COM_NUM->addItem(Utf8(item.description), NameData(item.name));
-      COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(item.description + "\n" + item.name),
-                           Qt::ToolTipRole);
+      portList->addItem(Utf8(item.description), NameData(item.name));
+      portList->setItemData(portList->count() - 1, Utf8(item.description + "\n" + item.name),
+                            Qt::ToolTipRole);
       continue;
     }
     // Two adapters of one kind differ only in their descriptions: show them as tool tips. A
@@ -451,30 +454,31 @@ void MainWindow::ListComPorts() {
       text += TrText(kNotPermittedMark);
       tip += (tip.empty() ? "" : "\n") + TrText(kPortDenied) + AccessFix(*denied);
     }
-    COM_NUM->addItem(Utf8(text), NameData(item.name));
-    if (!tip.empty()) COM_NUM->setItemData(COM_NUM->count() - 1, Utf8(tip), Qt::ToolTipRole);
+    portList->addItem(Utf8(text), NameData(item.name));
+    if (!tip.empty()) portList->setItemData(portList->count() - 1, Utf8(tip), Qt::ToolTipRole);
   }
   // An empty list is most often a missing group membership, not missing ports: a line that
   // cannot be chosen says so.
   const std::optional<AccessAdvice> allDenied =
       system->empty() && portsDenied ? portsDenied(*system) : std::nullopt;
   if (allDenied) {
-    COM_NUM->addItem(Tr(kNoPermittedPort), QByteArray());
-    const int hint = COM_NUM->count() - 1;
-    COM_NUM->setItemData(hint, Utf8(TrText(kPortsDenied) + AccessFix(*allDenied)), Qt::ToolTipRole);
-    if (auto* model = qobject_cast<QStandardItemModel*>(COM_NUM->model())) {
+    portList->addItem(Tr(kNoPermittedPort), QByteArray());
+    const int hint = portList->count() - 1;
+    portList->setItemData(hint, Utf8(TrText(kPortsDenied) + AccessFix(*allDenied)),
+                          Qt::ToolTipRole);
+    if (auto* model = qobject_cast<QStandardItemModel*>(portList->model())) {
       model->item(hint)->setFlags(Qt::NoItemFlags);
     }
   }
   // The list is as wide as its longest line, however narrow the box.
-  COM_NUM->view()->setMinimumWidth(COM_NUM->view()->sizeHintForColumn(0) + kListMargin);
-  COM_NUM->setCurrentIndex(listing.selected);
+  portList->view()->setMinimumWidth(portList->view()->sizeHintForColumn(0) + kListMargin);
+  portList->setCurrentIndex(listing.selected);
 }
 
 void MainWindow::SelectStartPort(const std::string& name) {
   const auto index = [this, &name] {
-    for (int i = 1; i < COM_NUM->count(); ++i) {
-      if (SamePort(NameOf(COM_NUM->itemData(i)), name)) return i;
+    for (int i = 1; i < portList->count(); ++i) {
+      if (SamePort(NameOf(portList->itemData(i)), name)) return i;
     }
     return -1;
   };
@@ -484,30 +488,30 @@ void MainWindow::SelectStartPort(const std::string& name) {
     pinnedPorts_.push_back({name, ""});
     ListComPorts();
   }
-  COM_NUM->setCurrentIndex(std::max(index(), 0));
+  portList->setCurrentIndex(std::max(index(), 0));
 }
 
-void MainWindow::COM_NUMDropDown(QObject* /*sender*/) {
+void MainWindow::OnPortListDropDown() {
   ListComPorts();
 }
 
-void MainWindow::COM_NUMCloseUp(QObject* /*sender*/) {
+void MainWindow::OnPortListCloseUp() {
   ShowStatus("");  // a move's outcome belonged to the port that was open
-  CommX1.Close();
+  comm.Close();
   remembered_.reset();
   openedPort_.clear();
-  if (COM_NUM->currentIndex() == 0) {
+  if (portList->currentIndex() == 0) {
     ShowMessage(TrText(kPortClosed), kPortCaption);
     return;
   }
-  const std::optional<PortTarget> target = COM_NUM->currentIndex() < 0
+  const std::optional<PortTarget> target = portList->currentIndex() < 0
                                                ? std::nullopt
-                                               : PortTargetForItem(NameOf(COM_NUM->currentData()));
+                                               : PortTargetForItem(NameOf(portList->currentData()));
   OpenError why;  // stays None for an item that names no port, or a failure after the open
   bool opened = false;
   if (target) {
     try {
-      OpenPortTarget(CommX1, *target);
+      OpenPortTarget(comm, *target);
       opened = true;
     } catch (const ECommError& error) {
       why = error.OpenFailure();
@@ -517,8 +521,8 @@ void MainWindow::COM_NUMCloseUp(QObject* /*sender*/) {
   }
   if (!opened) {
     // Selection and port agree: nothing usable is open.
-    CommX1.Close();
-    if (COM_NUM->count() > 0) COM_NUM->setCurrentIndex(0);
+    comm.Close();
+    if (portList->count() > 0) portList->setCurrentIndex(0);
     std::string unusable = TrText(kPortUnusable);
     if (why.kind == OpenErrorKind::Denied) {
       // Why is known; the device's mode, owner and group say only what would help.
@@ -532,7 +536,7 @@ void MainWindow::COM_NUMCloseUp(QObject* /*sender*/) {
     return;
   }
   openedPort_ = target->displayName;
-  const std::string item = NameOf(COM_NUM->currentData());
+  const std::string item = NameOf(portList->currentData());
   if (std::find(unremembered_.begin(), unremembered_.end(), item) == unremembered_.end()) {
     remembered_.emplace(RememberedAdapter::ForPort(*target));
     if (operations_) remembered_->Recall(*operations_);
@@ -546,13 +550,13 @@ void MainWindow::ShowStatus(const std::string& line, const std::string& whole) {
   // The window has the width of its layout; a longer line ends in "…" and is there whole as the
   // status bar's tool tip, unless a longer text stands for it there.
   const QString text = Utf8(line);
-  const int room = StatusBar1->width() - kStatusMargin;
-  const QString shown = StatusBar1->fontMetrics().elidedText(text, Qt::ElideRight, room);
-  StatusBar1->setToolTip(!whole.empty() ? Utf8(whole) : shown == text ? QString() : text);
+  const int room = statusBar->width() - kStatusMargin;
+  const QString shown = statusBar->fontMetrics().elidedText(text, Qt::ElideRight, room);
+  statusBar->setToolTip(!whole.empty() ? Utf8(whole) : shown == text ? QString() : text);
   if (text.isEmpty())
-    StatusBar1->clearMessage();
+    statusBar->clearMessage();
   else
-    StatusBar1->showMessage(shown);
+    statusBar->showMessage(shown);
 }
 
 void MainWindow::SetWindowEnabled(bool enabled) {
@@ -560,8 +564,9 @@ void MainWindow::SetWindowEnabled(bool enabled) {
 }
 
 void MainWindow::ShowFound(int id, int speedIndex) {
-  if (id >= 0 && id < ID_CMB->count()) ID_CMB->setCurrentIndex(id);
-  if (speedIndex >= 0 && speedIndex < RAT_CMB->count()) RAT_CMB->setCurrentIndex(speedIndex);
+  if (id >= 0 && id < servoIdList->count()) servoIdList->setCurrentIndex(id);
+  if (speedIndex >= 0 && speedIndex < busSpeedList->count())
+    busSpeedList->setCurrentIndex(speedIndex);
 }
 
 bool MainWindow::ConfirmWrite(int foundId, int foundSpeed, int newId, int newSpeed) {

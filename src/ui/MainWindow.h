@@ -1,5 +1,5 @@
 // The main window (object name MAIN): port list, ID and speed lists, the four speed buttons,
-// the position controls. It owns the serial port CommX1 and runs the servo operations through the
+// the position controls. It owns the serial port (comm) and runs the servo operations through the
 // core; its handlers only translate between widgets and those operations.
 //
 // Threads: GUI thread only. The operations pump the event loop while they wait for the line, so
@@ -48,7 +48,7 @@ struct StartPort {
 
 class MainWindow : public QWidget, public OperationHost {
  public:
-  // Runs FormCreate, which already shows the port message. opener opens the device paths of the
+  // Runs OnCreated, which already shows the port message. opener opens the device paths of the
   // serial port (empty: the system's own). unremembered: ports (by name) whose adapter nothing is
   // kept of in the user's state file, as the demo board's, which lives only as long as the
   // program. pause: how the device operations' fixed pauses wait (empty: sleep; QtUiThread).
@@ -63,38 +63,39 @@ class MainWindow : public QWidget, public OperationHost {
   void ConnectWindows(MonitorWindow& monitor, ProgressWindow& indicator);
 
  private:
-  QtUiThread uiThread_;  // before CommX1, which keeps a reference to it
+  QtUiThread uiThread_;  // before comm, which keeps a reference to it
 
  public:
-  TCommX CommX1;
-  PortComboBox* COM_NUM;
-  QLabel* Label39;
-  QLabel* Label67;
-  QComboBox* ID_CMB;
-  QLabel* Label68;
-  QComboBox* RAT_CMB;
-  QToolButton* WRITE_BTN;
-  QToolButton* READ_BTN;
-  QToolButton* EXIT_BTN;
-  QToolButton* MON_BTN;
-  QLabel* Label3;
-  QLabel* Label1;
-  QLabel* Label2;
-  PositionSpinEdit* spePos;
-  QScrollBar* sbarPosition;
-  QStatusBar* StatusBar1;
+  TCommX comm;
+  // The controls, each with the object name that the tests and docs/images/capture.sh find it by.
+  PortComboBox* portList;          // COM_NUM
+  QLabel* portLabel;               // Label39
+  QLabel* servoIdLabel;            // Label67
+  QComboBox* servoIdList;          // ID_CMB
+  QLabel* busSpeedLabel;           // Label68
+  QComboBox* busSpeedList;         // RAT_CMB
+  QToolButton* writeButton;        // WRITE_BTN
+  QToolButton* readButton;         // READ_BTN
+  QToolButton* exitButton;         // EXIT_BTN
+  QToolButton* monitorButton;      // MON_BTN
+  QLabel* cautionLabel;            // Label3
+  QLabel* connectorNote;           // Label1: which of the board's connectors to use
+  QLabel* oneToOneNote;            // Label2: one servo on the board at a time
+  PositionSpinEdit* positionSpin;  // spePos
+  QScrollBar* positionBar;         // sbarPosition
+  QStatusBar* statusBar;           // StatusBar1
 
   // Handlers, named for control and event.
-  void FormCreate(QObject* sender);
-  void EXIT_BTNClick(QObject* sender);
-  void MON_BTNClick(QObject* sender);
-  void READ_BTNClick(QObject* sender);
-  void WRITE_BTNClick(QObject* sender);
-  void sbarPositionChange(QObject* sender);
-  void spePosKeyDown(QObject* sender, int key);
-  void spePosDblClick(QObject* sender);
-  void COM_NUMDropDown(QObject* sender);
-  void COM_NUMCloseUp(QObject* sender);
+  void OnCreated();
+  void OnExitClicked();
+  void OnMonitorClicked();
+  void OnReadClicked();
+  void OnWriteClicked();
+  void OnPositionBarChanged();
+  void OnPositionSpinKey(int key);
+  void OnPositionSpinDoubleClicked();
+  void OnPortListDropDown();
+  void OnPortListCloseUp();
 
   // Selects the item that opens name (or the same device under another name), listing it first
   // when there is none.
@@ -143,7 +144,7 @@ class MainWindow : public QWidget, public OperationHost {
   std::string readyMessage_;  // for the next port opened, in place of "<port> 設定完了"
   MonitorWindow* monitor_ = nullptr;
   ProgressWindow* indicator_ = nullptr;
-  std::unique_ptr<ServoOperations> operations_;  // after CommX1: gone before the port
+  std::unique_ptr<ServoOperations> operations_;  // after comm: gone before the port
   std::optional<RememberedAdapter> remembered_;  // the open port's adapter; UI thread only
   std::string openedPort_;  // the open port's name as shown, "" when none; UI thread only
   // The position rules; the scroll bar and the spin edit only show its state. After

@@ -26,29 +26,29 @@ MonitorWindow::MonitorWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_QuitOnClose, false);
   resize(kClientWidth, kClientHeight);
 
-  CMD_MON = new QPlainTextEdit(this);
-  CMD_MON->setObjectName(QStringLiteral("CMD_MON"));
-  CMD_MON->setFont(MonitorFont());
-  CMD_MON->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  CMD_MON->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  CMD_MON->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  CMD_MON->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  CMD_MON->setFrameShape(QFrame::NoFrame);
+  traffic = new QPlainTextEdit(this);
+  traffic->setObjectName(QStringLiteral("CMD_MON"));
+  traffic->setFont(MonitorFont());
+  traffic->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  traffic->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  traffic->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  traffic->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  traffic->setFrameShape(QFrame::NoFrame);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(CMD_MON);
+  layout->addWidget(traffic);
 }
 
 void MonitorWindow::Clear() {
-  CMD_MON->clear();
+  traffic->clear();
 }
 
 void MonitorWindow::AppendLine(const std::string& line) {
-  CMD_MON->appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+  traffic->appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
   // The newest line is what the user is watching, even after scrolling back.
-  CMD_MON->moveCursor(QTextCursor::End);
-  CMD_MON->verticalScrollBar()->setValue(CMD_MON->verticalScrollBar()->maximum());
+  traffic->moveCursor(QTextCursor::End);
+  traffic->verticalScrollBar()->setValue(traffic->verticalScrollBar()->maximum());
 }
 
 void MonitorWindow::showEvent(QShowEvent* event) {

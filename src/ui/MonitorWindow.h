@@ -1,4 +1,4 @@
-// The traffic monitor window (object name MON): one memo, CMD_MON, that collects every frame
+// The traffic monitor window (object name MON): one memo (traffic) that collects every frame
 // line, step report and outcome of the device operations. Closing it only hides it, so its lines
 // survive. GUI thread only.
 #pragma once
@@ -14,7 +14,7 @@ class MonitorWindow : public QWidget, public MonitorSink {
  public:
   explicit MonitorWindow(QWidget* parent = nullptr);
 
-  QPlainTextEdit* CMD_MON;
+  QPlainTextEdit* traffic;  // object name CMD_MON
 
   // At its first showing, and at any later one where it would cover anchor, the monitor
   // stands beside anchor, so that both can be seen: anchor is moved along, or the monitor made

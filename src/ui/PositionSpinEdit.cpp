@@ -31,8 +31,8 @@ void PositionSpinEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 bool PositionSpinEdit::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lineEdit() && event->type() == QEvent::MouseButtonDblClick && onDblClick) {
-    onDblClick();
+  if (watched == lineEdit() && event->type() == QEvent::MouseButtonDblClick && onDoubleClick) {
+    onDoubleClick();
   }
   return QSpinBox::eventFilter(watched, event);
 }

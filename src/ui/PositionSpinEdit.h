@@ -15,7 +15,7 @@ class PositionSpinEdit : public QSpinBox {
   explicit PositionSpinEdit(QWidget* parent = nullptr);
 
   std::function<void(int key)> onKeyDown;  // Qt key code
-  std::function<void()> onDblClick;
+  std::function<void()> onDoubleClick;
 
   // The text read as a whole number, not limited to the range; otherwise the minimum.
   int Value() const;

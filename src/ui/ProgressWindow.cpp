@@ -20,17 +20,17 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   setAttribute(Qt::WA_QuitOnClose, false);
   setFixedSize(268, 71);
 
-  MSG_LB = new QLabel(Tr(QT_TRANSLATE_NOOP("Palvek", "処理中")), this);
-  MSG_LB->setObjectName(QStringLiteral("MSG_LB"));
-  MSG_LB->move(16, 16);
-  MSG_LB->adjustSize();
+  messageLabel = new QLabel(Tr(QT_TRANSLATE_NOOP("Palvek", "処理中")), this);
+  messageLabel->setObjectName(QStringLiteral("MSG_LB"));
+  messageLabel->move(16, 16);
+  messageLabel->adjustSize();
 
-  PG_BAR = new QProgressBar(this);
-  PG_BAR->setObjectName(QStringLiteral("PG_BAR"));
-  PG_BAR->setGeometry(16, 40, 233, 16);
-  PG_BAR->setRange(0, 100);
-  PG_BAR->setValue(0);
-  PG_BAR->setTextVisible(false);
+  progressBar = new QProgressBar(this);
+  progressBar->setObjectName(QStringLiteral("PG_BAR"));
+  progressBar->setGeometry(16, 40, 233, 16);
+  progressBar->setRange(0, 100);
+  progressBar->setValue(0);
+  progressBar->setTextVisible(false);
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event) {
@@ -38,15 +38,15 @@ void ProgressWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ProgressWindow::SetMessage(const std::string& message) {
-  MSG_LB->setText(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
-  MSG_LB->adjustSize();  // the label takes the width of its text
+  messageLabel->setText(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+  messageLabel->adjustSize();  // the label takes the width of its text
 }
 
 void ProgressWindow::ShowProgress(int maximum, const std::string& message) {
   CentreOnScreen();
-  PG_BAR->setValue(0);
-  PG_BAR->setRange(0, std::max(0, maximum));
-  PG_BAR->setValue(0);
+  progressBar->setValue(0);
+  progressBar->setRange(0, std::max(0, maximum));
+  progressBar->setValue(0);
   SetMessage(message);
   show();
   // The frame around a window shown for the first time is known only now.
@@ -67,12 +67,12 @@ void ProgressWindow::CentreOnScreen() {
 void ProgressWindow::StepProgress(const std::string& message) {
   if (!message.empty()) SetMessage(message);
   // The bar ignores values past its range: hold it full instead.
-  PG_BAR->setValue(std::min(PG_BAR->value() + 1, PG_BAR->maximum()));
+  progressBar->setValue(std::min(progressBar->value() + 1, progressBar->maximum()));
 }
 
 void ProgressWindow::SetProgress(int position, const std::string& message) {
   if (!message.empty()) SetMessage(message);
-  PG_BAR->setValue(std::clamp(position, PG_BAR->minimum(), PG_BAR->maximum()));
+  progressBar->setValue(std::clamp(position, progressBar->minimum(), progressBar->maximum()));
 }
 
 void ProgressWindow::HideProgress() {
@@ -84,7 +84,7 @@ Language ProgressWindow::LabelLanguage() const {
 }
 
 std::string ProgressWindow::Message() const {
-  return MSG_LB->text().toStdString();
+  return messageLabel->text().toStdString();
 }
 
 }  // namespace palvek

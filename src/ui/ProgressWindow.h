@@ -14,8 +14,8 @@ class ProgressWindow : public QWidget, public ProgressSink {
  public:
   explicit ProgressWindow(QWidget* parent = nullptr);
 
-  QLabel* MSG_LB;
-  QProgressBar* PG_BAR;
+  QLabel* messageLabel;       // object name MSG_LB
+  QProgressBar* progressBar;  // object name PG_BAR
 
   // ProgressSink
   void ShowProgress(int maximum, const std::string& message) override;

@@ -28,7 +28,7 @@ class Operations : public ::testing::Test {
     sim.SetServo(servo);
     w = std::make_unique<Windows>(FixedPorts({{sim.SlavePath(), ""}}));
     ChoosePort(*w->main, QString::fromStdString(sim.SlavePath()));
-    ASSERT_TRUE(w->main->CommX1.IsOpen());
+    ASSERT_TRUE(w->main->comm.IsOpen());
     w->messages.texts.clear();
     w->pauses.clear();
   }
@@ -56,17 +56,17 @@ class Operations : public ::testing::Test {
 
 TEST_F(Operations, ReadSelectsTheFoundServoAndLeavesTheMonitorInOrder) {
   WatchMessage();
-  w->main->ID_CMB->setCurrentIndex(0);
-  w->main->RAT_CMB->setCurrentIndex(0);
-  QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
+  w->main->servoIdList->setCurrentIndex(0);
+  w->main->busSpeedList->setCurrentIndex(0);
+  QTest::mouseClick(w->main->readButton, Qt::LeftButton);
 
   EXPECT_EQ(w->messages.texts, std::vector<std::string>{L("読取成功\nID 5 (625k)|読取")});
   EXPECT_FALSE(seen_->mainEnabled);
   EXPECT_FALSE(seen_->indicatorVisible);
   EXPECT_TRUE(w->main->isEnabled());
   EXPECT_FALSE(w->indicator->isVisible());
-  EXPECT_EQ(w->main->ID_CMB->currentIndex(), 5);
-  EXPECT_EQ(w->main->RAT_CMB->currentText(), QStringLiteral("625k"));
+  EXPECT_EQ(w->main->servoIdList->currentIndex(), 5);
+  EXPECT_EQ(w->main->busSpeedList->currentText(), QStringLiteral("625k"));
   EXPECT_EQ(w->pauses, (std::vector<int>{kReadStartPause, kEndPause}));
 
   const std::vector<std::string> lines = w->MonitorLines();
@@ -88,7 +88,7 @@ TEST_F(Operations, ALaterWindowStartsAtTheSpeedFoundBefore) {
   qputenv("PALVEK_STATE_DIR", QByteArray::fromStdString(state));
   const auto readSteps = [this](Windows& windows) {
     ChoosePort(*windows.main, QString::fromStdString(sim.SlavePath()));
-    QTest::mouseClick(windows.main->READ_BTN, Qt::LeftButton);
+    QTest::mouseClick(windows.main->readButton, Qt::LeftButton);
     std::vector<std::string> steps;
     for (const std::string& line : windows.MonitorLines())
       if (line.rfind(L("Vossaの通信速度を変更 "), 0) == 0) steps.push_back(line);
@@ -103,22 +103,22 @@ TEST_F(Operations, ALaterWindowStartsAtTheSpeedFoundBefore) {
   qputenv("PALVEK_STATE_DIR", "");
   std::filesystem::remove_all(state);
   EXPECT_EQ(steps, (std::vector<std::string>{L("Vossaの通信速度を変更 625k")}));
-  EXPECT_EQ(later.main->ID_CMB->currentIndex(), 5);
+  EXPECT_EQ(later.main->servoIdList->currentIndex(), 5);
 }
 
 TEST_F(Operations, ReadWithoutServoOrBoardFailsAndKeepsTheLists) {
   sim::ServoState servo = sim.Servo();
   servo.present = false;
   sim.SetServo(servo);
-  w->main->ID_CMB->setCurrentIndex(7);
-  QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
+  w->main->servoIdList->setCurrentIndex(7);
+  QTest::mouseClick(w->main->readButton, Qt::LeftButton);
   EXPECT_EQ(
       w->messages.texts,
       std::vector<std::string>{
           L("読取失敗\nボードは応答しましたが、どのバス速度でもサーボが応答しません。サーボの電源、"
             "ボードのサーボポート (SIO1〜SIO4) への接続、サーボが1台だけ接続されていることを確認"
             "してください。|読取")});
-  EXPECT_EQ(w->main->ID_CMB->currentIndex(), 7);
+  EXPECT_EQ(w->main->servoIdList->currentIndex(), 7);
   EXPECT_TRUE(w->main->isEnabled());
   EXPECT_FALSE(w->indicator->isVisible());
   EXPECT_EQ(w->MonitorLines().back(), L("読取失敗"));
@@ -126,7 +126,7 @@ TEST_F(Operations, ReadWithoutServoOrBoardFailsAndKeepsTheLists) {
   // No board at all: the message ends with the command that looks into the port.
   w->messages.texts.clear();
   sim.SetFault(sim::Fault::Silent);
-  QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
+  QTest::mouseClick(w->main->readButton, Qt::LeftButton);
   EXPECT_EQ(w->messages.texts,
             std::vector<std::string>{L("読取失敗\nどの通信速度でもボードが応答しません。ボードの電"
                                        "源、ケーブル、ポートを確認して"
@@ -135,10 +135,10 @@ TEST_F(Operations, ReadWithoutServoOrBoardFailsAndKeepsTheLists) {
 }
 
 TEST_F(Operations, AFailureSaysWhyUnderItsFirstLine) {
-  w->main->COM_NUM->setCurrentIndex(0);
-  w->main->COM_NUMCloseUp(w->main->COM_NUM);
+  w->main->portList->setCurrentIndex(0);
+  w->main->OnPortListCloseUp();
   w->messages.texts.clear();
-  QTest::mouseClick(w->main->WRITE_BTN, Qt::LeftButton);
+  QTest::mouseClick(w->main->writeButton, Qt::LeftButton);
   EXPECT_EQ(w->messages.texts,
             std::vector<std::string>{L("書込失敗\nシリアルポートが開いていません。COMM "
                                        "の一覧でボードのポートを選んでください。|書込")});
@@ -147,9 +147,9 @@ TEST_F(Operations, AFailureSaysWhyUnderItsFirstLine) {
 
 TEST_F(Operations, WriteGivesTheServoTheSelectedIdAndSpeed) {
   WatchMessage();
-  w->main->ID_CMB->setCurrentIndex(12);
-  w->main->RAT_CMB->setCurrentIndex(2);
-  QTest::mouseClick(w->main->WRITE_BTN, Qt::LeftButton);
+  w->main->servoIdList->setCurrentIndex(12);
+  w->main->busSpeedList->setCurrentIndex(2);
+  QTest::mouseClick(w->main->writeButton, Qt::LeftButton);
 
   EXPECT_EQ(w->messages.questions,
             std::vector<std::string>{L("サーボのIDと通信速度を書き換えます。よろしいですか？\nID 5 "
@@ -169,9 +169,9 @@ TEST_F(Operations, AServoSwappedWhileTheQuestionIsOpenIsNotWritten) {
   sim::ServoState other = sim.Servo();
   other.id = 7;
   w->messages.onAsk = [&] { sim.SetServo(other); };
-  w->main->ID_CMB->setCurrentIndex(12);
-  w->main->RAT_CMB->setCurrentIndex(2);
-  QTest::mouseClick(w->main->WRITE_BTN, Qt::LeftButton);
+  w->main->servoIdList->setCurrentIndex(12);
+  w->main->busSpeedList->setCurrentIndex(2);
+  QTest::mouseClick(w->main->writeButton, Qt::LeftButton);
 
   EXPECT_EQ(w->messages.questions.size(), 1u);
   EXPECT_EQ(sim.Servo().id, 7);
@@ -204,9 +204,9 @@ TEST_F(Operations, CancelledWriteAndAWriteOfWhatTheServoHasWriteNothing) {
     w->messages.texts.clear();
     w->messages.questions.clear();
     w->messages.answer = c.answer;
-    w->main->ID_CMB->setCurrentIndex(c.id);
-    w->main->RAT_CMB->setCurrentIndex(c.speedIndex);
-    QTest::mouseClick(w->main->WRITE_BTN, Qt::LeftButton);
+    w->main->servoIdList->setCurrentIndex(c.id);
+    w->main->busSpeedList->setCurrentIndex(c.speedIndex);
+    QTest::mouseClick(w->main->writeButton, Qt::LeftButton);
 
     EXPECT_EQ(w->messages.questions.size(), c.questions);
     EXPECT_EQ(w->messages.texts, std::vector<std::string>{c.message});
@@ -224,12 +224,12 @@ TEST_F(Operations, IndicatorStaysUpWhenClosedDuringARead) {
   bool checked = false;
   // The first monitor line comes from inside the read; try to close the indicator then.
   w->messages.onShow = [&](const std::string&) {};
-  QObject::connect(w->monitor->CMD_MON, &QPlainTextEdit::textChanged, w->monitor, [&] {
+  QObject::connect(w->monitor->traffic, &QPlainTextEdit::textChanged, w->monitor, [&] {
     if (checked || !w->indicator->isVisible()) return;
     checked = true;
     closeRefused = !w->indicator->close() && w->indicator->isVisible();
   });
-  QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
+  QTest::mouseClick(w->main->readButton, Qt::LeftButton);
   EXPECT_TRUE(checked);
   EXPECT_TRUE(closeRefused);
   EXPECT_EQ(w->messages.Last(), L("読取成功\nID 5 (625k)|読取"));
@@ -239,14 +239,14 @@ TEST_F(Operations, IndicatorStaysUpWhenClosedDuringARead) {
 // just now: the first move, with the list still at ID 0, says to read first.
 TEST_F(Operations, AMoveBeforeAnyReadSaysToReadFirst) {
   MainWindow& m = *w->main;
-  m.sbarPosition->setValue(8000);
-  EXPECT_EQ(m.StatusBar1->currentMessage().toStdString(),
+  m.positionBar->setValue(8000);
+  EXPECT_EQ(m.statusBar->currentMessage().toStdString(),
             L("ID 0: ボードが応答しません (先に読取)"));
   EXPECT_TRUE(w->messages.texts.empty());
-  QTest::mouseClick(m.READ_BTN, Qt::LeftButton);
-  EXPECT_EQ(m.ID_CMB->currentIndex(), 5);
-  m.sbarPosition->setValue(8100);
-  EXPECT_EQ(m.StatusBar1->currentMessage().toStdString(), "ID 5 → 8100");
+  QTest::mouseClick(m.readButton, Qt::LeftButton);
+  EXPECT_EQ(m.servoIdList->currentIndex(), 5);
+  m.positionBar->setValue(8100);
+  EXPECT_EQ(m.statusBar->currentMessage().toStdString(), "ID 5 → 8100");
 }
 
 // Position moves after a read, which started the board and found the servo (ID 5 stays selected).
@@ -254,7 +254,7 @@ class Moves : public Operations {
  protected:
   void SetUp() override {
     Operations::SetUp();
-    QTest::mouseClick(w->main->READ_BTN, Qt::LeftButton);
+    QTest::mouseClick(w->main->readButton, Qt::LeftButton);
     ASSERT_EQ(w->messages.Last(), L("読取成功\nID 5 (625k)|読取"));
     w->monitor->Clear();
   }
@@ -264,8 +264,8 @@ class Moves : public Operations {
 // window says so, and the move goes on undisturbed.
 TEST_F(Moves, AReadClickedDuringAMoveIsRefusedWithTheBusyText) {
   MainWindow& m = *w->main;
-  QTimer::singleShot(0, m.READ_BTN, [&m] { m.READ_BTN->click(); });
-  m.sbarPosition->setValue(8000);
+  QTimer::singleShot(0, m.readButton, [&m] { m.readButton->click(); });
+  m.positionBar->setValue(8000);
   EXPECT_EQ(w->messages.texts,
             (std::vector<std::string>{L("読取成功\nID 5 (625k)|読取"),
                                       L("読取失敗\n別の通信が実行中です|読取")}));
@@ -299,39 +299,39 @@ TEST_F(Moves, AMoveSaysQuietlyInTheStatusBarWhatHappened) {
   int position = 8000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    m.ID_CMB->setCurrentIndex(c.id);
+    m.servoIdList->setCurrentIndex(c.id);
     c.arrange();
-    m.sbarPosition->setValue(position);
+    m.positionBar->setValue(position);
     position += 100;
-    const std::string shown = m.StatusBar1->currentMessage().toStdString();
+    const std::string shown = m.statusBar->currentMessage().toStdString();
     if (!c.line.empty()) {
       EXPECT_EQ(shown, c.line);
     } else {
       EXPECT_EQ(shown.rfind(c.tip.substr(0, 6), 0), 0u) << shown;
       EXPECT_EQ(shown.substr(shown.size() - 3), "…") << shown;
     }
-    EXPECT_EQ(m.StatusBar1->toolTip().toStdString(), c.tip);
+    EXPECT_EQ(m.statusBar->toolTip().toStdString(), c.tip);
     EXPECT_TRUE(m.isEnabled());
     EXPECT_EQ(w->messages.texts.size(), boxes);
-    ExpectInLanguage(shown + m.StatusBar1->toolTip().toStdString());
+    ExpectInLanguage(shown + m.statusBar->toolTip().toStdString());
   }
   EXPECT_EQ(sim.Servo().position, 8000);
 
   sim.Reappear();
-  QTest::mouseClick(m.READ_BTN, Qt::LeftButton);
-  EXPECT_TRUE(m.StatusBar1->currentMessage().isEmpty());
-  EXPECT_TRUE(m.StatusBar1->toolTip().isEmpty());
+  QTest::mouseClick(m.readButton, Qt::LeftButton);
+  EXPECT_TRUE(m.statusBar->currentMessage().isEmpty());
+  EXPECT_TRUE(m.statusBar->toolTip().isEmpty());
 }
 
 TEST_F(Moves, ScrollBarSendsEachRealChange) {
   MainWindow& m = *w->main;
-  m.sbarPosition->setValue(7500);  // no change: nothing sent
+  m.positionBar->setValue(7500);  // no change: nothing sent
   EXPECT_EQ(w->SentFrames(), 0);
-  m.sbarPosition->setValue(8000);
-  EXPECT_EQ(m.spePos->Value(), 8000);
+  m.positionBar->setValue(8000);
+  EXPECT_EQ(m.positionSpin->Value(), 8000);
   EXPECT_EQ(w->SentFrames(), 2);  // placing the command, then having the board send it
   EXPECT_EQ(sim.Servo().position, 8000);
-  m.sbarPosition->setValue(20000);  // limited to 11500
+  m.positionBar->setValue(20000);  // limited to 11500
   EXPECT_EQ(sim.Servo().position, 11500);
   EXPECT_EQ(w->SentFrames(), 4);
 }
@@ -350,24 +350,24 @@ TEST_F(Moves, EnterSendsTwiceWhenTheBarMovesAndOnceWhenItDoesNot) {
       {" +9000 ", 7500, 4, 9000},                              // read as a person reads it
   };
   for (const Case& c : cases) {
-    m.sbarPosition->setValue(c.barBefore);
+    m.positionBar->setValue(c.barBefore);
     w->monitor->Clear();
-    m.spePos->Editor()->setText(QString::fromLatin1(c.text));
-    QTest::keyClick(m.spePos, Qt::Key_Return);
+    m.positionSpin->Editor()->setText(QString::fromLatin1(c.text));
+    QTest::keyClick(m.positionSpin, Qt::Key_Return);
     EXPECT_EQ(w->SentFrames(), c.frames) << c.text << " from " << c.barBefore;
     EXPECT_EQ(sim.Servo().position, c.position) << c.text;
-    EXPECT_EQ(m.sbarPosition->value(), c.position) << c.text;
+    EXPECT_EQ(m.positionBar->value(), c.position) << c.text;
   }
 
   w->monitor->Clear();
-  m.spePos->Editor()->clear();
-  QTest::keyClick(m.spePos, Qt::Key_Return);  // an empty text sends nothing
-  QTest::keyClick(m.spePos, Qt::Key_Up);      // nor do the arrows
+  m.positionSpin->Editor()->clear();
+  QTest::keyClick(m.positionSpin, Qt::Key_Return);  // an empty text sends nothing
+  QTest::keyClick(m.positionSpin, Qt::Key_Up);      // nor do the arrows
   EXPECT_EQ(w->SentFrames(), 0);
 }
 
 TEST_F(Moves, TroughClicksAndPageKeysMoveByOnePosition) {
-  QScrollBar* bar = w->main->sbarPosition;
+  QScrollBar* bar = w->main->positionBar;
   ASSERT_EQ(bar->value(), 7500);  // the handle in the middle
   struct Step {
     const char* what;
@@ -395,7 +395,7 @@ TEST_F(Moves, TroughClicksAndPageKeysMoveByOnePosition) {
     w->monitor->Clear();
     s.act();
     EXPECT_EQ(bar->value(), s.position) << s.what;
-    EXPECT_EQ(w->main->spePos->Value(), s.position) << s.what;
+    EXPECT_EQ(w->main->positionSpin->Value(), s.position) << s.what;
     EXPECT_EQ(sim.Servo().position, s.position) << s.what;
     EXPECT_EQ(w->SentFrames(), 2) << s.what;
   }
@@ -404,15 +404,15 @@ TEST_F(Moves, TroughClicksAndPageKeysMoveByOnePosition) {
 TEST_F(Moves, DoubleClickReturnsToTheCentre) {
   MainWindow& m = *w->main;
   w->monitor->Clear();
-  QTest::mouseDClick(m.spePos->Editor(), Qt::LeftButton);  // already there: nothing sent
+  QTest::mouseDClick(m.positionSpin->Editor(), Qt::LeftButton);  // already there: nothing sent
   EXPECT_EQ(w->SentFrames(), 0);
 
-  m.sbarPosition->setValue(4000);
+  m.positionBar->setValue(4000);
   w->monitor->Clear();
-  QTest::mouseDClick(m.spePos->Editor(), Qt::LeftButton);
+  QTest::mouseDClick(m.positionSpin->Editor(), Qt::LeftButton);
   EXPECT_EQ(w->SentFrames(), 2);
   EXPECT_EQ(sim.Servo().position, 7500);
-  EXPECT_EQ(m.spePos->Value(), 7500);
+  EXPECT_EQ(m.positionSpin->Value(), 7500);
 }
 
 }  // namespace

@@ -25,14 +25,14 @@ TEST(PortList, StartShowsTheClosedMessageAndListsComPortsByNumber) {
   Windows w(FixedPorts({{"COM10", ""}, {"COM2", ""}, {"COM1", ""}}));
   EXPECT_EQ(w.messages.texts, std::vector<std::string>{L(kClosed)});
   EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", "COM1", "COM2", "COM10"}));
-  EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
-  EXPECT_FALSE(w.main->CommX1.IsOpen());
+  EXPECT_EQ(w.main->portList->currentIndex(), 0);
+  EXPECT_FALSE(w.main->comm.IsOpen());
 }
 
 TEST(PortList, UnreadableSystemListLeavesItEmptyAndSaysThePortIsUnusable) {
   Windows w([] { return std::optional<std::vector<SerialPort>>(); });
   EXPECT_EQ(w.messages.texts, std::vector<std::string>{L(kUnusable)});
-  EXPECT_EQ(w.main->COM_NUM->count(), 0);
+  EXPECT_EQ(w.main->portList->count(), 0);
 }
 
 TEST(PortList, RebuildOnDropDownKeepsTheChoiceOrFallsBackToOff) {
@@ -40,23 +40,23 @@ TEST(PortList, RebuildOnDropDownKeepsTheChoiceOrFallsBackToOff) {
                                    {"/dev/ttyUSB0", "Maker A, serial 1"}};
   Windows w([&ports] { return std::optional<std::vector<SerialPort>>(ports); });
   EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", "/dev/ttyUSB0", "/dev/ttyUSB1"}));
-  EXPECT_EQ(w.main->COM_NUM->itemData(2, Qt::ToolTipRole).toString(),
+  EXPECT_EQ(w.main->portList->itemData(2, Qt::ToolTipRole).toString(),
             QStringLiteral("Maker B, serial 2"));
 
   // Arrow keys on the closed list change the selection and nothing else.
-  QTest::keyClick(w.main->COM_NUM, Qt::Key_Down);
-  QTest::keyClick(w.main->COM_NUM, Qt::Key_Down);
-  ASSERT_EQ(w.main->COM_NUM->currentIndex(), 2);
-  EXPECT_FALSE(w.main->CommX1.IsOpen());
+  QTest::keyClick(w.main->portList, Qt::Key_Down);
+  QTest::keyClick(w.main->portList, Qt::Key_Down);
+  ASSERT_EQ(w.main->portList->currentIndex(), 2);
+  EXPECT_FALSE(w.main->comm.IsOpen());
   EXPECT_EQ(w.messages.texts.size(), 1u);
 
   ports.insert(ports.begin(), {"/dev/ttyACM0", ""});
   w.main->ListComPorts();
-  EXPECT_EQ(w.main->COM_NUM->currentText(), QStringLiteral("/dev/ttyUSB1"));
+  EXPECT_EQ(w.main->portList->currentText(), QStringLiteral("/dev/ttyUSB1"));
 
   ports.erase(ports.begin() + 1);  // the chosen adapter is unplugged
   w.main->ListComPorts();
-  EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
+  EXPECT_EQ(w.main->portList->currentIndex(), 0);
 }
 
 const QString kDemoLabel = QStringLiteral("模擬ボード (デモ)");
@@ -64,11 +64,11 @@ const QString kDemoLabel = QStringLiteral("模擬ボード (デモ)");
 TEST(PortList, PinnedDemoPortComesFirstAfterOffUnderItsLabel) {
   Windows w(FixedPorts({{"/dev/ttyS0", ""}}), {}, {{"/dev/pts/99", kDemoLabel.toStdString()}});
   EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", kDemoLabel, "/dev/ttyS0"}));
-  EXPECT_EQ(w.main->COM_NUM->itemData(1, Qt::ToolTipRole).toString(),
+  EXPECT_EQ(w.main->portList->itemData(1, Qt::ToolTipRole).toString(),
             kDemoLabel + QStringLiteral("\n/dev/pts/99"));
-  w.main->COM_NUM->setCurrentIndex(1);
+  w.main->portList->setCurrentIndex(1);
   w.main->ListComPorts();
-  EXPECT_EQ(w.main->COM_NUM->currentIndex(), 1);
+  EXPECT_EQ(w.main->portList->currentIndex(), 1);
 }
 
 class PortSelection : public ::testing::Test {
@@ -80,34 +80,34 @@ TEST_F(PortSelection, ComNameWithLeadingZeroOpensThatPortNumber) {
   Windows w(FixedPorts({{"COM03", ""}}), RedirectPath(DevicePathForPort(3), sim.SlavePath()));
   ChoosePort(*w.main, "COM03");
   EXPECT_EQ(w.messages.Last(), L("COM3 設定完了|COM"));
-  EXPECT_TRUE(w.main->CommX1.IsOpen());
-  EXPECT_EQ(w.main->CommX1.PortNo(), 3);
-  EXPECT_EQ(w.main->CommX1.BitRate(), 1250000);
+  EXPECT_TRUE(w.main->comm.IsOpen());
+  EXPECT_EQ(w.main->comm.PortNo(), 3);
+  EXPECT_EQ(w.main->comm.BitRate(), 1250000);
 
   // Dismissing the list closes and reopens the same port.
   DismissPortList(*w.main);
   EXPECT_EQ(w.messages.texts.size(), 3u);
   EXPECT_EQ(w.messages.Last(), L("COM3 設定完了|COM"));
-  EXPECT_TRUE(w.main->CommX1.IsOpen());
+  EXPECT_TRUE(w.main->comm.IsOpen());
 
   ChoosePort(*w.main, "OFF");
   EXPECT_EQ(w.messages.Last(), L(kClosed));
-  EXPECT_FALSE(w.main->CommX1.IsOpen());
+  EXPECT_FALSE(w.main->comm.IsOpen());
 }
 
 TEST_F(PortSelection, PathIsOpenedAndNamedAsListed) {
   Windows w(FixedPorts({{sim.SlavePath(), ""}}));
   ChoosePort(*w.main, QString::fromStdString(sim.SlavePath()));
   EXPECT_EQ(w.messages.Last(), sim.SlavePath() + L(" 設定完了|COM"));
-  EXPECT_TRUE(w.main->CommX1.IsOpen());
+  EXPECT_TRUE(w.main->comm.IsOpen());
 }
 
 TEST_F(PortSelection, DemoPortIsPickedByItsLabelAndOpenedByItsPath) {
   Windows w(FixedPorts({}), {}, {{sim.SlavePath(), kDemoLabel.toStdString()}});
   ChoosePort(*w.main, kDemoLabel);
   EXPECT_EQ(w.messages.Last(), sim.SlavePath() + L(" 設定完了|COM"));
-  EXPECT_TRUE(w.main->CommX1.IsOpen());
-  EXPECT_EQ(w.main->COM_NUM->currentText(), kDemoLabel);
+  EXPECT_TRUE(w.main->comm.IsOpen());
+  EXPECT_EQ(w.main->portList->currentText(), kDemoLabel);
 }
 
 const std::string kDeniedText =
@@ -137,14 +137,14 @@ TEST_F(PortSelection, PortWithoutPermissionNamesTheGroupToJoin) {
     };
     w.main->ListComPorts();
     EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", c.item + L(QStringLiteral(" (権限なし)"))}));
-    EXPECT_EQ(w.main->COM_NUM->itemData(1, Qt::ToolTipRole).toString().toStdString(),
+    EXPECT_EQ(w.main->portList->itemData(1, Qt::ToolTipRole).toString().toStdString(),
               "Maker A\n" + L(kDeniedText));
     ChoosePort(*w.main, c.item + L(QStringLiteral(" (権限なし)")));
     EXPECT_EQ(w.messages.Last(), L("選択のポートは使用できません\n") + L(kDeniedText) +
                                      "\npalvekctl doctor --port " + c.item.toStdString() + "|COM")
         << c.device;
     EXPECT_EQ(asked.back(), c.device);
-    EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
+    EXPECT_EQ(w.main->portList->currentIndex(), 0);
   }
 }
 
@@ -163,15 +163,15 @@ TEST(PortList, AnEmptyListOfDeniedPortsShowsTheGroupToJoin) {
     }
     EXPECT_EQ(PortItems(*w.main),
               (QStringList{"OFF", L(QStringLiteral("開けるポートがありません (権限なし)"))}));
-    EXPECT_EQ(w.main->COM_NUM->itemData(1, Qt::ToolTipRole).toString().toStdString(),
+    EXPECT_EQ(w.main->portList->itemData(1, Qt::ToolTipRole).toString().toStdString(),
               L("このユーザーにはシリアルポートを開く権限がありません。デバイスのモード (0600、所有"
                 "者 root、グループ root) ではどのグループからも開けません。udev "
                 "ルールでグループに読み書きを許可し (例: GROUP=\"dialout\", "
                 "MODE=\"0660\")、そのグループに参加してログインし直してください。"));
-    const auto* model = qobject_cast<const QStandardItemModel*>(w.main->COM_NUM->model());
+    const auto* model = qobject_cast<const QStandardItemModel*>(w.main->portList->model());
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->item(1)->isEnabled());
-    EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
+    EXPECT_EQ(w.main->portList->currentIndex(), 0);
   }
 }
 
@@ -221,8 +221,8 @@ TEST_F(PortSelection, APortGivenAtStartIsOpenedAndListed) {
     Windows w(FixedPorts(c.system), {}, {}, {c.start, ""});
     EXPECT_EQ(w.messages.texts, std::vector<std::string>{c.message});
     EXPECT_EQ(PortItems(*w.main), c.items);
-    EXPECT_EQ(w.main->CommX1.IsOpen(), c.message.rfind(L(" 設定完了")) != std::string::npos);
-    EXPECT_EQ(w.main->COM_NUM->currentIndex(), w.main->CommX1.IsOpen() ? 1 : 0);
+    EXPECT_EQ(w.main->comm.IsOpen(), c.message.rfind(L(" 設定完了")) != std::string::npos);
+    EXPECT_EQ(w.main->portList->currentIndex(), w.main->comm.IsOpen() ? 1 : 0);
     w.main->ListComPorts();  // the start port stays listed
     EXPECT_EQ(PortItems(*w.main), c.items);
   }
@@ -240,11 +240,11 @@ TEST(DemoMode, TheDemoPortIsOpenAtStartAndItsMessageNamesTheServo) {
   UseDemoBoard(setup, *demo);
   Windows w(std::move(setup));
   EXPECT_EQ(w.messages.texts, std::vector<std::string>{ready + "|COM"});
-  EXPECT_TRUE(w.main->CommX1.IsOpen());
-  EXPECT_EQ(w.main->COM_NUM->currentText(), L(kDemoLabel));
-  QTest::mouseClick(w.main->READ_BTN, Qt::LeftButton);
+  EXPECT_TRUE(w.main->comm.IsOpen());
+  EXPECT_EQ(w.main->portList->currentText(), L(kDemoLabel));
+  QTest::mouseClick(w.main->readButton, Qt::LeftButton);
   EXPECT_EQ(w.messages.Last(), L("読取成功\nID 5 (625k)|読取"));
-  EXPECT_EQ(w.main->ID_CMB->currentIndex(), 5);
+  EXPECT_EQ(w.main->servoIdList->currentIndex(), 5);
 }
 
 // The demo board's port lives as long as the program: nothing of it goes into the user's state
@@ -260,12 +260,12 @@ TEST(DemoMode, TheDemoPortIsKeptOutOfTheUsersStateFile) {
   UseDemoBoard(setup, *demo);
   {
     Windows w(std::move(setup));
-    QTest::mouseClick(w.main->READ_BTN, Qt::LeftButton);
+    QTest::mouseClick(w.main->readButton, Qt::LeftButton);
     EXPECT_EQ(w.messages.Last(), L("読取成功\nID 5 (625k)|読取"));
     EXPECT_FALSE(std::filesystem::exists(state / "ports"));
 
     ChoosePort(*w.main, QString::fromStdString(real.SlavePath()));
-    QTest::mouseClick(w.main->READ_BTN, Qt::LeftButton);
+    QTest::mouseClick(w.main->readButton, Qt::LeftButton);
     EXPECT_EQ(w.messages.Last(), L("読取成功\nID 0 (115.2k)|読取"));
   }
   qputenv("PALVEK_STATE_DIR", "");
@@ -294,8 +294,8 @@ TEST_F(PortSelection, BusyOrUnopenablePortSelectsOff) {
     ChoosePort(*w.main, item);
     EXPECT_EQ(w.messages.Last(), L("選択のポートは使用できません") + doctor + "|COM")
         << item.toStdString();
-    EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0) << item.toStdString();
-    EXPECT_FALSE(w.main->CommX1.IsOpen());
+    EXPECT_EQ(w.main->portList->currentIndex(), 0) << item.toStdString();
+    EXPECT_FALSE(w.main->comm.IsOpen());
   }
 }
 
@@ -308,8 +308,8 @@ TEST_F(PortSelection, APortAnotherProgramHoldsIsRefusedNamingIt) {
   EXPECT_EQ(w.messages.Last(), L("選択のポートは使用できません\n使用中のプログラム: ") +
                                    cat.Named("cat") + "\npalvekctl doctor --port " +
                                    sim.SlavePath() + "|COM");
-  EXPECT_EQ(w.main->COM_NUM->currentIndex(), 0);
-  EXPECT_FALSE(w.main->CommX1.IsOpen());
+  EXPECT_EQ(w.main->portList->currentIndex(), 0);
+  EXPECT_FALSE(w.main->comm.IsOpen());
   EXPECT_TRUE(sim.Log().empty());
 }
 

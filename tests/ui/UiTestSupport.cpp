@@ -176,7 +176,7 @@ Windows::~Windows() {
 
 std::vector<std::string> Windows::MonitorLines() const {
   std::vector<std::string> lines;
-  for (const QString& line : monitor->CMD_MON->toPlainText().split(QLatin1Char('\n'))) {
+  for (const QString& line : monitor->traffic->toPlainText().split(QLatin1Char('\n'))) {
     lines.push_back(line.toStdString());
   }
   if (lines.size() == 1 && lines[0].empty()) lines.clear();
@@ -191,25 +191,25 @@ int Windows::SentFrames() const {
 }
 
 void ChoosePort(MainWindow& main, const QString& item) {
-  main.COM_NUM->showPopup();
+  main.portList->showPopup();
   Pump();
-  const int row = main.COM_NUM->findText(item);
-  QAbstractItemView* view = main.COM_NUM->view();
+  const int row = main.portList->findText(item);
+  QAbstractItemView* view = main.portList->view();
   view->setCurrentIndex(view->model()->index(row, 0));
   QTest::keyClick(view, Qt::Key_Return);
   Pump();
 }
 
 void DismissPortList(MainWindow& main) {
-  main.COM_NUM->showPopup();
+  main.portList->showPopup();
   Pump();
-  QTest::keyClick(main.COM_NUM->view(), Qt::Key_Escape);
+  QTest::keyClick(main.portList->view(), Qt::Key_Escape);
   Pump();
 }
 
 QStringList PortItems(const MainWindow& main) {
   QStringList items;
-  for (int i = 0; i < main.COM_NUM->count(); ++i) items << main.COM_NUM->itemText(i);
+  for (int i = 0; i < main.portList->count(); ++i) items << main.portList->itemText(i);
   return items;
 }
 

@@ -61,17 +61,17 @@ TEST(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(w.main->size(), QSize(272, 269));
 
   // Tool tips only on the speed buttons.
-  EXPECT_EQ(w.main->WRITE_BTN->toolTip(), L(QStringLiteral("書込")));
-  EXPECT_EQ(w.main->READ_BTN->toolTip(), L(QStringLiteral("読取")));
-  EXPECT_EQ(w.main->EXIT_BTN->toolTip(), L(QStringLiteral("終了")));
-  EXPECT_EQ(w.main->MON_BTN->toolTip(), L(QStringLiteral("モニタ")));
-  EXPECT_TRUE(w.main->sbarPosition->toolTip().isEmpty());
+  EXPECT_EQ(w.main->writeButton->toolTip(), L(QStringLiteral("書込")));
+  EXPECT_EQ(w.main->readButton->toolTip(), L(QStringLiteral("読取")));
+  EXPECT_EQ(w.main->exitButton->toolTip(), L(QStringLiteral("終了")));
+  EXPECT_EQ(w.main->monitorButton->toolTip(), L(QStringLiteral("モニタ")));
+  EXPECT_TRUE(w.main->positionBar->toolTip().isEmpty());
 
   // Tab order: the port list, the two lists, spin edit, scroll bar, round again.
   w.main->activateWindow();
-  w.main->COM_NUM->setFocus();
-  QWidget* chain[] = {w.main->COM_NUM, w.main->ID_CMB,       w.main->RAT_CMB,
-                      w.main->spePos,  w.main->sbarPosition, w.main->COM_NUM};
+  w.main->portList->setFocus();
+  QWidget* chain[] = {w.main->portList,     w.main->servoIdList, w.main->busSpeedList,
+                      w.main->positionSpin, w.main->positionBar, w.main->portList};
   for (int i = 1; i < 6; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
@@ -81,13 +81,13 @@ TEST(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
 
 TEST(MainWindow, ListsHoldIdsAndSpeedsAndTheSizeNeverChanges) {
   Windows w = NoPorts();
-  ASSERT_EQ(w.main->ID_CMB->count(), 32);
-  EXPECT_EQ(w.main->ID_CMB->itemText(31), QStringLiteral("31"));
-  EXPECT_EQ(w.main->ID_CMB->currentIndex(), 0);
-  EXPECT_EQ(w.main->ID_CMB->maxVisibleItems(), 30);
-  ASSERT_EQ(w.main->RAT_CMB->count(), 3);
-  EXPECT_EQ(w.main->RAT_CMB->itemText(2), QStringLiteral("1.25M"));
-  EXPECT_EQ(w.main->RAT_CMB->currentIndex(), 0);
+  ASSERT_EQ(w.main->servoIdList->count(), 32);
+  EXPECT_EQ(w.main->servoIdList->itemText(31), QStringLiteral("31"));
+  EXPECT_EQ(w.main->servoIdList->currentIndex(), 0);
+  EXPECT_EQ(w.main->servoIdList->maxVisibleItems(), 30);
+  ASSERT_EQ(w.main->busSpeedList->count(), 3);
+  EXPECT_EQ(w.main->busSpeedList->itemText(2), QStringLiteral("1.25M"));
+  EXPECT_EQ(w.main->busSpeedList->currentIndex(), 0);
 
   w.main->resize(600, 500);
   Pump();
@@ -114,21 +114,23 @@ TEST(MainWindow, EveryTextHasItsEnglishAndRoomForIt) {
   };
   w.main->ListComPorts();
   QStringList texts{w.main->windowTitle(), w.monitor->windowTitle(), w.indicator->windowTitle(),
-                    w.indicator->MSG_LB->text(), w.main->sbarPosition->accessibleDescription()};
+                    w.indicator->messageLabel->text(),
+                    w.main->positionBar->accessibleDescription()};
   for (const QLabel* label : w.main->findChildren<QLabel*>()) {
     texts << label->text();
     EXPECT_LE(label->geometry().right(), w.main->width() - 1) << label->text().toStdString();
     // The three captions of the lists end before the lists begin.
-    if (label->x() < w.main->COM_NUM->x() && label->y() < w.main->RAT_CMB->geometry().bottom()) {
-      EXPECT_LT(label->x() + label->sizeHint().width(), w.main->COM_NUM->x())
+    if (label->x() < w.main->portList->x() &&
+        label->y() < w.main->busSpeedList->geometry().bottom()) {
+      EXPECT_LT(label->x() + label->sizeHint().width(), w.main->portList->x())
           << label->text().toStdString();
     }
   }
   for (const QAbstractButton* button : w.main->findChildren<QAbstractButton*>())
     texts << button->toolTip();
-  for (int i = 0; i < w.main->COM_NUM->count(); ++i) {
-    texts << w.main->COM_NUM->itemText(i)
-          << w.main->COM_NUM->itemData(i, Qt::ToolTipRole).toString();
+  for (int i = 0; i < w.main->portList->count(); ++i) {
+    texts << w.main->portList->itemText(i)
+          << w.main->portList->itemData(i, Qt::ToolTipRole).toString();
   }
   for (const QString& text : texts) EXPECT_FALSE(HasJapanese(text)) << text.toStdString();
   // The indicator's label takes the width of each step's label, the longest speed name included.
@@ -137,26 +139,26 @@ TEST(MainWindow, EveryTextHasItsEnglishAndRoomForIt) {
     const bool named = step == StepKind::BusSpeed || step == StepKind::SendRomWrite;
     const StepLabel label{step, named ? "115.2k" : ""};
     w.indicator->SetProgress(0, label.Text(Language::English));
-    EXPECT_LE(w.indicator->MSG_LB->geometry().right(), w.indicator->width() - 1)
+    EXPECT_LE(w.indicator->messageLabel->geometry().right(), w.indicator->width() - 1)
         << label.Text(Language::English);
   }
-  EXPECT_EQ(w.main->COM_NUM->itemText(1), QStringLiteral("/dev/ttyS0 (not permitted)"));
+  EXPECT_EQ(w.main->portList->itemText(1), QStringLiteral("/dev/ttyS0 (not permitted)"));
   EXPECT_EQ(w.messages.texts, std::vector<std::string>{"The serial port is closed|COM"});
 }
 
 TEST(MainWindow, JapaneseTextsGetAGothicFace) {
   Windows w = NoPorts();
-  const QString face = QFontInfo(w.main->Label67->font()).family();
+  const QString face = QFontInfo(w.main->servoIdLabel->font()).family();
   EXPECT_TRUE(face.contains(QStringLiteral("Gothic"), Qt::CaseInsensitive) ||
               face.contains(QStringLiteral("ゴシック")))
       << face.toStdString();
-  EXPECT_EQ(QFontInfo(w.main->Label67->font()).pixelSize(), 12);
+  EXPECT_EQ(QFontInfo(w.main->servoIdLabel->font()).pixelSize(), 12);
   // Every character of a frame line is as wide as every other, so the columns line up.
-  const QFontMetrics monitor(w.monitor->CMD_MON->font());
+  const QFontMetrics monitor(w.monitor->traffic->font());
   for (QChar c : QStringLiteral("<>F 9A"))
     EXPECT_EQ(monitor.horizontalAdvance(c), monitor.horizontalAdvance(QLatin1Char('0')))
         << int(c.unicode());
-  EXPECT_TRUE(w.main->Label3->font().bold());
+  EXPECT_TRUE(w.main->cautionLabel->font().bold());
 }
 
 TEST(SpeedButtonPictures, MagentaIsTransparentAndSomethingIsDrawn) {
@@ -184,25 +186,25 @@ TEST(Indicator, BarStaysWithinItsRangeAndKeepsTheLabelOnEmptyMessages) {
   ProgressWindow& ind = *w.indicator;
   ind.ShowProgress(2, "処理");
   EXPECT_TRUE(ind.isVisible());
-  EXPECT_EQ(ind.PG_BAR->maximum(), 2);
+  EXPECT_EQ(ind.progressBar->maximum(), 2);
   EXPECT_EQ(ind.Message(), "処理");
 
   ind.StepProgress("一");
   ind.StepProgress("");
   ind.StepProgress("三");
-  EXPECT_EQ(ind.PG_BAR->value(), 2);
+  EXPECT_EQ(ind.progressBar->value(), 2);
   EXPECT_EQ(ind.Message(), "三");
 
   ind.SetProgress(99, "");
-  EXPECT_EQ(ind.PG_BAR->value(), 2);
+  EXPECT_EQ(ind.progressBar->value(), 2);
   ind.SetProgress(1, "");
-  EXPECT_EQ(ind.PG_BAR->value(), 1);
+  EXPECT_EQ(ind.progressBar->value(), 1);
   EXPECT_EQ(ind.Message(), "三");
 
   // A new showing starts from nothing again.
   ind.ShowProgress(22, "処理");
-  EXPECT_EQ(ind.PG_BAR->value(), 0);
-  EXPECT_EQ(ind.PG_BAR->maximum(), 22);
+  EXPECT_EQ(ind.progressBar->value(), 0);
+  EXPECT_EQ(ind.progressBar->maximum(), 22);
 }
 
 TEST(Indicator, IgnoresACloseRequestAndIsCentredOnThePrimaryScreen) {
@@ -228,15 +230,15 @@ TEST(Monitor, ButtonTogglesItAndItsLinesSurviveClosing) {
   w.monitor->AppendLine("> 05 20 00 04 01 2A");
   EXPECT_FALSE(w.monitor->isVisible());
 
-  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  QTest::mouseClick(w.main->monitorButton, Qt::LeftButton);
   EXPECT_TRUE(w.monitor->isVisible());
-  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  QTest::mouseClick(w.main->monitorButton, Qt::LeftButton);
   EXPECT_FALSE(w.monitor->isVisible());
 
-  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  QTest::mouseClick(w.main->monitorButton, Qt::LeftButton);
   EXPECT_TRUE(w.monitor->close());
   EXPECT_FALSE(w.monitor->isVisible());
-  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  QTest::mouseClick(w.main->monitorButton, Qt::LeftButton);
   EXPECT_TRUE(w.monitor->isVisible());
   EXPECT_EQ(w.MonitorLines(), (std::vector<std::string>{"first", "> 05 20 00 04 01 2A"}));
 }
@@ -346,7 +348,7 @@ TEST(Monitor, NeverCoversTheMainWindow) {
     EXPECT_TRUE(screen.contains(w.main->frameGeometry())) << what;
   };
   const QSize full = w.monitor->size();
-  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  QTest::mouseClick(w.main->monitorButton, Qt::LeftButton);
   bothSeen("first showing");
   // Made narrower only where the screen has no room for the two side by side.
   const int both = w.main->frameGeometry().width() + w.monitor->frameGeometry().width() -
@@ -354,10 +356,10 @@ TEST(Monitor, NeverCoversTheMainWindow) {
   if (screen.width() > both + 8) {
     EXPECT_EQ(w.monitor->size(), full);
   }
-  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  QTest::mouseClick(w.main->monitorButton, Qt::LeftButton);
   w.main->move(w.monitor->frameGeometry().topLeft());
   Pump();
-  QTest::mouseClick(w.main->MON_BTN, Qt::LeftButton);
+  QTest::mouseClick(w.main->monitorButton, Qt::LeftButton);
   bothSeen("shown again over the moved main window");
 }
 
@@ -366,7 +368,7 @@ TEST(Monitor, AppendingScrollsToTheEndEvenAfterTheUserScrolledBack) {
   w.monitor->show();
   for (int i = 0; i < 200; ++i) w.monitor->AppendLine("line " + std::to_string(i));
   Pump();
-  QScrollBar* bar = w.monitor->CMD_MON->verticalScrollBar();
+  QScrollBar* bar = w.monitor->traffic->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   bar->setValue(0);
   w.monitor->AppendLine("newest");
@@ -380,31 +382,31 @@ TEST(Monitor, AppendingScrollsToTheEndEvenAfterTheUserScrolledBack) {
 TEST(PositionControls, FollowEachOtherWithThePortClosed) {
   Windows w = NoPorts();
   MainWindow& m = *w.main;
-  m.sbarPosition->setValue(9000);
-  EXPECT_EQ(m.spePos->text(), QStringLiteral("9000"));
+  m.positionBar->setValue(9000);
+  EXPECT_EQ(m.positionSpin->text(), QStringLiteral("9000"));
 
   // Typing anything is allowed; a text that is no whole number counts as the minimum.
-  m.spePos->Editor()->setText(QStringLiteral("abc"));
-  EXPECT_EQ(m.spePos->Value(), 3500);
-  QTest::keyClick(m.spePos, Qt::Key_Return);
-  EXPECT_EQ(m.sbarPosition->value(), 3500);
-  EXPECT_EQ(m.spePos->text(), QStringLiteral("3500"));
+  m.positionSpin->Editor()->setText(QStringLiteral("abc"));
+  EXPECT_EQ(m.positionSpin->Value(), 3500);
+  QTest::keyClick(m.positionSpin, Qt::Key_Return);
+  EXPECT_EQ(m.positionBar->value(), 3500);
+  EXPECT_EQ(m.positionSpin->text(), QStringLiteral("3500"));
 
   // Up and down change the value only.
-  QTest::keyClick(m.spePos, Qt::Key_Up);
-  EXPECT_EQ(m.spePos->Value(), 3501);
-  EXPECT_EQ(m.sbarPosition->value(), 3500);
+  QTest::keyClick(m.positionSpin, Qt::Key_Up);
+  EXPECT_EQ(m.positionSpin->Value(), 3501);
+  EXPECT_EQ(m.positionBar->value(), 3500);
 
-  QTest::mouseDClick(m.spePos->Editor(), Qt::LeftButton);
-  EXPECT_EQ(m.spePos->Value(), 7500);
-  EXPECT_EQ(m.sbarPosition->value(), 7500);
+  QTest::mouseDClick(m.positionSpin->Editor(), Qt::LeftButton);
+  EXPECT_EQ(m.positionSpin->Value(), 7500);
+  EXPECT_EQ(m.positionBar->value(), 7500);
   EXPECT_EQ(w.SentFrames(), 0);
 }
 
 TEST(MainWindow, ExitButtonClosesTheWindow) {
   Windows w = NoPorts();
   ASSERT_TRUE(w.main->isVisible());
-  QTest::mouseClick(w.main->EXIT_BTN, Qt::LeftButton);
+  QTest::mouseClick(w.main->exitButton, Qt::LeftButton);
   EXPECT_FALSE(w.main->isVisible());
 }
 
