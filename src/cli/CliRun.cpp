@@ -28,7 +28,7 @@
 #include "serial/PlainUiThread.h"
 #include "servo/FailureTexts.h"
 #include "servo/Failures.h"
-#include "servo/MoveSearch.h"
+#include "servo/MoveServo.h"
 #include "servo/RememberedAdapter.h"
 #include "servo/ServoOperations.h"
 #include "servo/SpeedTable.h"

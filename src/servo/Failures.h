@@ -8,7 +8,7 @@
 #include <string>
 
 #include "text/Language.h"
-#include "servo/MoveSearch.h"
+#include "servo/MoveServo.h"
 #include "servo/ServoOperations.h"
 
 namespace palvek {

@@ -11,7 +11,7 @@
 #include "board/Frame.h"
 #include "board/MonitorLines.h"
 #include "servo/FailureTexts.h"
-#include "servo/MoveSearch.h"
+#include "servo/MoveServo.h"
 #include "servo/PositionControls.h"
 #include "servo/ServoAddress.h"
 #include "servo/ServoOperations.h"

@@ -1,4 +1,4 @@
-#include "servo/MoveSearch.h"
+#include "servo/MoveServo.h"
 
 #include <vector>
 
