@@ -2,8 +2,8 @@
 // which every serial driver fills in while its port exists. Read only.
 #include <windows.h>
 
+#include "ports/SerialCommValues.h"
 #include "ports/SerialPorts.h"
-#include "ports/windows/SerialCommValues.h"
 
 namespace palvek {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ports/PortList.h"
-#include "ports/windows/SerialCommValues.h"
+#include "ports/SerialCommValues.h"
 #include "tests/support/PortNames.h"
 
 namespace palvek {

@@ -1,4 +1,4 @@
-#include "ports/windows/SerialCommValues.h"
+#include "ports/SerialCommValues.h"
 
 namespace palvek {
 
