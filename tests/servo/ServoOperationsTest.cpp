@@ -19,6 +19,7 @@
 #include "tests/support/FaultedRun.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/ServoRig.h"
+#include "tests/support/WorkRateRig.h"
 
 namespace palvek {
 namespace {
@@ -30,21 +31,8 @@ constexpr int kMemRead = 0x20;
 constexpr int kMemWrite = 0x02;
 constexpr int kSend = 0x0E;
 
-// A servo behind a board that already runs at the work rate, and the operations over them.
-struct Rig : test::ServoRig {
-  explicit Rig(int id, int speedIndex, bool present = true)
-      : ServoRig(Servo(1250000, id, speedIndex, present)) {}
-  // The probe a link out of step sends before the first position on a port opening, done, so
-  // that a test sees only the frames of its own positions.
-  void ComeInStep() {
-    ASSERT_TRUE(ops.Board().ComeInStep());
-    link.sim.ClearLog();
-    monitor.lines.clear();
-  }
-  // Commands the board was given in its command area, in order.
-  std::vector<Bytes> PlacedCommands() const { return Frames().Placed(); }
-  bool Placed(std::uint8_t first) const { return Frames().PlacedStartingWith(first) > 0; }
-};
+using Rig = test::WorkRateRig;
+using test::PositionAt;
 
 const Lines kFirstSpeedRead = {"Tarnelの初期化",
                                "ID読取コマンドを配置",
@@ -525,10 +513,6 @@ TEST(ServoRead, TheReplyAreasFillIsNoAnswer) {
     EXPECT_EQ(r.id, c.expectFound ? 31 : -1);
     EXPECT_EQ(r.speedIndex, c.expectFound ? 1 : -1);
   }
-}
-
-Bytes PositionAt(int position) {
-  return {0x80, servo::PositionHigh(position), servo::PositionLow(position)};
 }
 
 TEST(ServoMove, PositionsAreLimitedAndSent) {
