@@ -23,11 +23,11 @@
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
 #include "servo/OperationHost.h"
-#include "servo/PositionControls.h"
 #include "servo/RememberedAdapter.h"
 #include "servo/ServoOperations.h"
 #include "ui/MessageService.h"
 #include "ui/PortComboBox.h"
+#include "ui/PositionControls.h"
 #include "ui/PositionSpinEdit.h"
 #include "ui/QtUiThread.h"
 

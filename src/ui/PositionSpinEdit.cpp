@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "servo/PositionControls.h"
+#include "ui/PositionControls.h"
 
 namespace palvek {
 

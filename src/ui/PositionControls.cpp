@@ -1,4 +1,4 @@
-#include "servo/PositionControls.h"
+#include "ui/PositionControls.h"
 
 #include <algorithm>
 #include <charconv>
