@@ -331,7 +331,7 @@ void MainWindow::OnCreated() {
 
   // The start message must not hide behind other programs' windows.
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  ListComPorts();
+  RebuildPortList();
   if (!startPort_.name.empty()) {
     SelectStartPort(startPort_.name);
     readyMessage_ = startPort_.readyMessage;
@@ -421,7 +421,7 @@ void MainWindow::OnPositionSpinDoubleClicked() {
   if (position_) position_->SpinDoubleClick();
 }
 
-void MainWindow::ListComPorts() {
+void MainWindow::RebuildPortList() {
   std::optional<std::vector<SerialPort>> system = ports_ ? ports_() : std::nullopt;
   // A list that cannot be read leaves the items alone, unless there is a pinned port to offer.
   if (!system) {
@@ -486,13 +486,13 @@ void MainWindow::SelectStartPort(const std::string& name) {
     // A path the system does not list (a simulator's link, a pty, a by-id name): it stays in
     // the list across rebuilds, like the demo board's port.
     pinnedPorts_.push_back({name, ""});
-    ListComPorts();
+    RebuildPortList();
   }
   portList->setCurrentIndex(std::max(index(), 0));
 }
 
 void MainWindow::OnPortListDropDown() {
-  ListComPorts();
+  RebuildPortList();
 }
 
 void MainWindow::OnPortListCloseUp() {

@@ -103,7 +103,7 @@ class MainWindow : public QWidget, public OperationHost {
   // Rebuilds the port list, keeping the selected item where it still exists. Pinned ports are
   // listed under their description, the others by name; each item keeps its port's name as
   // Qt::UserRole data, and is opened by it.
-  void ListComPorts();
+  void RebuildPortList();
 
   // Asked of each port listed: whether this user lacks permission for its device, and what would
   // give it, so that the list names the fix before the port is chosen; asked again for the fix

@@ -51,11 +51,11 @@ TEST(PortList, RebuildOnDropDownKeepsTheChoiceOrFallsBackToOff) {
   EXPECT_EQ(w.messages.texts.size(), 1u);
 
   ports.insert(ports.begin(), {"/dev/ttyACM0", ""});
-  w.main->ListComPorts();
+  w.main->RebuildPortList();
   EXPECT_EQ(w.main->portList->currentText(), QStringLiteral("/dev/ttyUSB1"));
 
   ports.erase(ports.begin() + 1);  // the chosen adapter is unplugged
-  w.main->ListComPorts();
+  w.main->RebuildPortList();
   EXPECT_EQ(w.main->portList->currentIndex(), 0);
 }
 
@@ -67,7 +67,7 @@ TEST(PortList, PinnedDemoPortComesFirstAfterOffUnderItsLabel) {
   EXPECT_EQ(w.main->portList->itemData(1, Qt::ToolTipRole).toString(),
             kDemoLabel + QStringLiteral("\n/dev/pts/99"));
   w.main->portList->setCurrentIndex(1);
-  w.main->ListComPorts();
+  w.main->RebuildPortList();
   EXPECT_EQ(w.main->portList->currentIndex(), 1);
 }
 
@@ -135,7 +135,7 @@ TEST_F(PortSelection, PortWithoutPermissionNamesTheGroupToJoin) {
       asked.push_back(path);
       return AccessAdvice{AccessAdvice::Kind::JoinGroup, "uucp", "root", "0660", "dialout"};
     };
-    w.main->ListComPorts();
+    w.main->RebuildPortList();
     EXPECT_EQ(PortItems(*w.main), (QStringList{"OFF", c.item + L(QStringLiteral(" (権限なし)"))}));
     EXPECT_EQ(w.main->portList->itemData(1, Qt::ToolTipRole).toString().toStdString(),
               "Maker A\n" + L(kDeniedText));
@@ -156,7 +156,7 @@ TEST(PortList, AnEmptyListOfDeniedPortsShowsTheGroupToJoin) {
       if (!denied) return std::nullopt;
       return AccessAdvice{AccessAdvice::Kind::Restricted, "root", "root", "0600", "dialout"};
     };
-    w.main->ListComPorts();
+    w.main->RebuildPortList();
     if (!denied) {
       EXPECT_EQ(PortItems(*w.main), QStringList{"OFF"});
       continue;
@@ -223,7 +223,7 @@ TEST_F(PortSelection, APortGivenAtStartIsOpenedAndListed) {
     EXPECT_EQ(PortItems(*w.main), c.items);
     EXPECT_EQ(w.main->comm.IsOpen(), c.message.rfind(L(" 設定完了")) != std::string::npos);
     EXPECT_EQ(w.main->portList->currentIndex(), w.main->comm.IsOpen() ? 1 : 0);
-    w.main->ListComPorts();  // the start port stays listed
+    w.main->RebuildPortList();  // the start port stays listed
     EXPECT_EQ(PortItems(*w.main), c.items);
   }
   std::filesystem::remove(link);

@@ -112,7 +112,7 @@ TEST(MainWindow, EveryTextHasItsEnglishAndRoomForIt) {
   w.main->portDenied = [](const std::string&) {
     return AccessAdvice{AccessAdvice::Kind::Restricted, "root", "root", "0600", "dialout"};
   };
-  w.main->ListComPorts();
+  w.main->RebuildPortList();
   QStringList texts{w.main->windowTitle(), w.monitor->windowTitle(), w.indicator->windowTitle(),
                     w.indicator->messageLabel->text(),
                     w.main->positionBar->accessibleDescription()};
