@@ -18,8 +18,8 @@
 #include "cli/Json.h"
 #include "cli/LineLoss.h"
 #include "cli/Output.h"
-#include "cli/PortDiagnosis.h"
 #include "ports/AdapterKey.h"
+#include "ports/OpenFailure.h"
 #include "ports/PortChecks.h"
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
@@ -41,20 +41,20 @@ namespace palvek::cli {
 
 namespace {
 
-const char* ReasonKey(PortProblem problem) {
-  switch (problem) {
-    case PortProblem::Absent:
-    case PortProblem::LinkLoop:
+const char* ReasonKey(OpenFailureKind kind) {
+  switch (kind) {
+    case OpenFailureKind::Absent:
+    case OpenFailureKind::LinkLoop:
       return "port_absent";
-    case PortProblem::Busy:
+    case OpenFailureKind::Busy:
       return "port_busy";
-    case PortProblem::Denied:
+    case OpenFailureKind::Denied:
       return "port_denied";
-    case PortProblem::Refused:
+    case OpenFailureKind::Refused:
       return "port_refused";
-    case PortProblem::Unusable:
-    case PortProblem::NotSerial:
-    case PortProblem::OwnTerminal:
+    case OpenFailureKind::Unusable:
+    case OpenFailureKind::NotSerial:
+    case OpenFailureKind::OwnTerminal:
       return "port_unusable";
   }
   return "port_error";
@@ -163,10 +163,9 @@ class Runner {
     try {
       OpenPortTarget(comm, *target);
     } catch (const std::exception& e) {
-      const PortDiagnosis d = DiagnoseOpenFailure(e, PortDevicePath(*target));
-      return Fail(
-          kExitPortError, ReasonKey(d.problem),
-          msgs_.PortError(d.problem, target->displayName, d.holders, d.staleLocks, d.access));
+      const OpenFailure failure = OpenFailureOf(e, PortDevicePath(*target));
+      return Fail(kExitPortError, ReasonKey(failure.kind),
+                  failure.Message(env_.language, target->displayName));
     }
 
     RememberedAdapter remembered = RememberedAdapter::ForPort(*target);

@@ -10,7 +10,7 @@
 #include "cli/CliSinks.h"
 #include "cli/DoctorReport.h"
 #include "cli/Json.h"
-#include "cli/PortDiagnosis.h"
+#include "ports/OpenFailure.h"
 #include "ports/PortChecks.h"
 #include "ports/SerialPorts.h"
 #include "serial/CommX.h"
@@ -74,30 +74,11 @@ class PortProbe {
            ""});
       return true;
     } catch (const std::exception& e) {
-      const PortDiagnosis d = DiagnoseOpenFailure(e, PortDevicePath(target));
-      checks_.push_back(
-          {"open", CheckStatus::Problem,
-           msgs_.PortError(d.problem, target.displayName, d.holders, d.staleLocks, d.access),
-           OpenFix(d.problem)});
+      const OpenFailure failure = OpenFailureOf(e, PortDevicePath(target));
+      checks_.push_back({"open", CheckStatus::Problem,
+                         failure.Message(msgs_.language(), target.displayName),
+                         failure.Fix(msgs_.language())});
       return false;
-    }
-  }
-
-  std::string OpenFix(PortProblem problem) const {
-    switch (problem) {
-      case PortProblem::Busy:
-        return T("上のプログラムを終了してから、もう一度 palvekctl doctor を実行してください",
-                 "close the programs named above, then run palvekctl doctor again");
-      case PortProblem::Denied:
-        return T("権限の行のとおりに、このユーザーがポートを開けるようにしてください",
-                 "give this user access to the port, as the access line says");
-      case PortProblem::Absent:
-      case PortProblem::LinkLoop:
-        return T("アダプタをつなぐか、palvekctl ports の一覧にあるポートを指定してください",
-                 "plug the adapter in, or name the port palvekctl ports lists");
-      default:
-        return T("アダプタのポートを指定してください (palvekctl ports で一覧)",
-                 "choose the adapter's own port: palvekctl ports lists them");
     }
   }
 

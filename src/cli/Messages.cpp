@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ports/OpenFailure.h"
 #include "serial/ControlEscapes.h"
 
 namespace palvek::cli {
@@ -134,106 +135,6 @@ std::string Messages::BarePortName(const std::string& given, const std::string& 
               : "no file " + name + " here: trying " + device;
 }
 
-std::string Messages::PortError(PortProblem problem, const std::string& port,
-                                const std::vector<std::string>& holders,
-                                const std::vector<StaleLock>& staleLocks,
-                                const AccessAdvice& access) const {
-  std::string text;
-  switch (problem) {
-    case PortProblem::Absent:
-      text =
-          ja()
-              ? "ポート " + port +
-                    " がありません。ケーブルとポート名を確認してください (palvekctl ports で一覧)。"
-              : "port " + port +
-                    " does not exist. Check the cable and the port name (palvekctl ports "
-                    "lists the ports).";
-      break;
-    case PortProblem::LinkLoop:
-      text = ja()
-                 ? "ポート " + port +
-                       " はシンボリックリンクが循環していて、デバイスにたどり着けません。デバイスの"
-                       "パスを指定してください。"
-                 : "port " + port +
-                       " is a loop of symbolic links that leads to no device. Give the device's "
-                       "own path.";
-      break;
-    case PortProblem::Busy: {
-      std::string who;
-      for (const auto& h : holders) who += (who.empty() ? "" : ", ") + h;
-      if (!staleLocks.empty()) {
-        text = StaleLocks(port, staleLocks, !holders.empty());
-        if (holders.empty()) break;
-        if (!ja()) text += " ";  // a Japanese sentence ends in 。 and needs no space
-      }
-      if (ja()) {
-        text += "ポート " + port + " は他のプログラムが使用中です" +
-                (who.empty() ? "" : " (" + who + ")") + "。そのプログラムを終了してください。";
-      } else {
-        // After the stale lock's sentence this one starts a sentence of its own.
-        text += (text.empty() ? "port " : "Port ") + port + " is in use by another program" +
-                (who.empty() ? " (a terminal program, a modem manager or another palvekctl?)"
-                             : " (" + who + ")") +
-                ". Close that program and try again.";
-      }
-      break;
-    }
-    case PortProblem::Denied:
-      text = ja() ? "ポート " + port + " を開く権限がありません。" + AccessFix(access)
-                  : "not permitted to open port " + port + ". " + AccessFix(access);
-      break;
-    case PortProblem::Refused:
-      text = ja() ? "ポート " + port +
-                        " が通信設定 (1,250,000 bit/s, 偶数パリティ, ストップビット2) "
-                        "を受け付けません。"
-                  : "port " + port +
-                        " refused the line settings (1,250,000 bit/s, even parity, 2 stop bits). "
-                        "Check that it is the board's port and that its adapter supports this "
-                        "rate.";
-      break;
-    case PortProblem::Unusable:
-      text = ja() ? "ポート " + port + " は使用できません。" : "port " + port + " cannot be used.";
-      break;
-    case PortProblem::NotSerial:
-      text = ja() ? "ポート " + port +
-                        " はシリアルデバイスではありません。ボードのポートを指定してください "
-                        "(palvekctl ports で一覧)。"
-                  : "port " + port +
-                        " is not a serial device. Give the board's port (palvekctl ports lists "
-                        "them).";
-      break;
-    case PortProblem::OwnTerminal:
-      text = ja() ? "ポート " + port +
-                        " は palvekctl を動かしている端末です。ボードのポートを指定し"
-                        "てください。"
-                  : "port " + port + " is the terminal palvekctl runs in. Give the board's port.";
-      break;
-  }
-  return text;
-}
-
-std::string Messages::StaleLocks(const std::string& port, const std::vector<StaleLock>& locks,
-                                 bool alsoHeld) const {
-  std::string files;
-  std::string owners;
-  for (const StaleLock& lock : locks) {
-    files += (files.empty() ? "" : ", ") + lock.path;
-    owners += (owners.empty() ? "" : ", ") + lock.owner;
-  }
-  const bool one = locks.size() == 1;
-  if (ja()) {
-    return "ポート " + port + " は古いロックファイル " + files + " でロックされています (記載の " +
-           owners + " はこのポートを開いていません)。" +
-           (alsoHeld ? "" : "ポートを使うプログラムがなければ、そのファイルを削除してください。");
-  }
-  return "port " + port + " is locked by " + (one ? "a stale lock file, " : "stale lock files, ") +
-         files + ": " + (one ? "it names " : "they name ") + owners + ", which " +
-         (one ? "does" : "do") + " not have the port open." +
-         (alsoHeld ? ""
-                   : " If no program uses the port, remove " +
-                         std::string(one ? "that file" : "those files") + " and try again.");
-}
-
 std::string Messages::OutputLost(int error) const {
   // EBADF: the descriptor is not open for writing, as standard output started closed is kept.
   const std::string why = error == EBADF
@@ -266,48 +167,10 @@ std::string Messages::PortsUnreadable() const {
 }
 
 std::string Messages::PortsNotPermitted(const AccessAdvice& access) const {
-  return ja() ? "このユーザーにはシリアルポートを開く権限がありません。" + AccessFix(access)
+  return ja() ? "このユーザーにはシリアルポートを開く権限がありません。" +
+                    AccessFixText(access, language_)
               : "this user is not permitted to open any of the system's serial ports. " +
-                    AccessFix(access);
-}
-
-std::string Messages::AccessFix(const AccessAdvice& access) const {
-  const std::string& group = access.group;
-  switch (access.kind) {
-    case AccessAdvice::Kind::JoinGroup:
-      return ja() ? "デバイスのグループ " + group + " に参加して (sudo usermod -aG " + group +
-                        " $USER)、ログインし直してください。"
-                  : "Join the device's group, " + group + " (sudo usermod -aG " + group +
-                        " $USER), and log in again.";
-    case AccessAdvice::Kind::LogInAgain:
-      return ja() ? "このユーザーはデバイスのグループ " + group +
-                        " に参加していますが、このログインは参加する前に始まっています。ログインし"
-                        "直してください (または newgrp " +
-                        group + ")。"
-                  : "This user is in the device's group, " + group +
-                        ", but this login began before joining it: log out and in again (or "
-                        "start a shell that has it: newgrp " +
-                        group + ").";
-    case AccessAdvice::Kind::Restricted:
-      return ja() ? "デバイスのモード (" + access.mode + "、所有者 " + access.owner +
-                        "、グループ " + group +
-                        ") ではどのグループからも開けません。udev "
-                        "ルールでグループに読み書きを許可し (例: GROUP=\"" +
-                        access.serialGroup +
-                        "\", MODE=\"0660\")、そのグループに参加してログインし直してください。"
-                  : "The device's mode (" + access.mode + ", owner " + access.owner + ", group " +
-                        group +
-                        ") lets no group open it: have a udev rule give a group read and write "
-                        "access (e.g. GROUP=\"" +
-                        access.serialGroup +
-                        "\", MODE=\"0660\"), then join that group and log in again.";
-    case AccessAdvice::Kind::Unknown:
-      break;
-  }
-  return ja() ? "シリアルポートを開けるグループ (多くのシステムでは dialout、一部では uucp) "
-                "に参加して、ログインし直してください。"
-              : "Join the group that may open serial ports (dialout on most systems, uucp on "
-                "some: sudo usermod -aG dialout $USER) and log in again.";
+                    AccessFixText(access, language_);
 }
 
 std::string Messages::FinishingWrite() const {

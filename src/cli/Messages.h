@@ -7,7 +7,6 @@
 
 #include "cli/CliArgs.h"
 #include "ports/PortPermission.h"
-#include "serial/OpenError.h"
 #include "servo/FailureTexts.h"
 #include "text/Language.h"
 #include "servo/StepLabels.h"
@@ -15,18 +14,6 @@
 namespace palvek::cli {
 
 using palvek::Language;  // the core's, so that its reasons come in palvekctl's language
-
-// Why a port could not be opened.
-enum class PortProblem {
-  Absent,
-  LinkLoop,  // the path is a loop of symbolic links
-  Busy,
-  Denied,
-  Refused,
-  Unusable,
-  NotSerial,    // it is no serial device: a file, a FIFO, /dev/null, /dev/tty
-  OwnTerminal,  // the terminal palvekctl runs in
-};
 
 class Messages {
  public:
@@ -40,14 +27,6 @@ class Messages {
   // The line under a usage error, pointing to the usage lines.
   std::string TryHelp() const;
 
-  // port: as the user gave it; holders: programs
-  // that hold the port open, when they could be found; staleLocks: lock files that lock it
-  // although the program they name does not use it.
-  // access: for Denied, what would let this user open it.
-  std::string PortError(PortProblem problem, const std::string& port,
-                        const std::vector<std::string>& holders,
-                        const std::vector<StaleLock>& staleLocks = {},
-                        const AccessAdvice& access = {}) const;
   std::string PortsUnreadable() const;
   // The success lines of write and move. alreadySet: nothing was written, as the servo had
   // the ID and speed; speed "" for a move: the board's bus speed is not known.
@@ -103,10 +82,6 @@ class Messages {
 
  private:
   bool ja() const { return language_ == Language::Japanese; }
-  std::string StaleLocks(const std::string& port, const std::vector<StaleLock>& locks,
-                         bool alsoHeld) const;
-  // How a user gains permission to open a serial device.
-  std::string AccessFix(const AccessAdvice& access) const;
   Language language_;
 };
 

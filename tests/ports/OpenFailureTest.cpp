@@ -169,5 +169,20 @@ TEST(OpenFailure, EachKindIsToldFromTheOpenAndWordedForEachFrontEnd) {
   }
 }
 
+// A port can be both locked by a stale lock file and held by a program; the message then tells
+// both, each as a sentence of its own, in both languages.
+TEST(OpenFailure, ABusyPortTellsItsStaleLockAndItsHolderApart) {
+  const OpenFailure busy{
+      OpenFailureKind::Busy, {"minicom (pid 42)"}, {{"/run/lock/LCK..ttyUSB0", "sleep (pid 1)"}}};
+  EXPECT_EQ(busy.Message(Language::English, "/dev/ttyUSB0"),
+            "port /dev/ttyUSB0 is locked by a stale lock file, /run/lock/LCK..ttyUSB0: it names "
+            "sleep (pid 1), which does not have the port open. Port /dev/ttyUSB0 is in use by "
+            "another program (minicom (pid 42)). Close that program and try again.");
+  EXPECT_EQ(busy.Message(Language::Japanese, "/dev/ttyUSB0"),
+            "ポート /dev/ttyUSB0 は古いロックファイル /run/lock/LCK..ttyUSB0 でロックされています "
+            "(記載の sleep (pid 1) はこのポートを開いていません)。ポート /dev/ttyUSB0 "
+            "は他のプログラムが使用中です (minicom (pid 42))。そのプログラムを終了してください。");
+}
+
 }  // namespace
 }  // namespace palvek
