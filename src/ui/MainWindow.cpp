@@ -12,10 +12,12 @@
 #include <system_error>
 
 #include "board/BoardLine.h"
+#include "ports/OpenFailure.h"
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
 #include "servo/ServoCommands.h"
 #include "servo/SpeedTable.h"
+#include "text/PortTexts.h"
 #include "ui/Fonts.h"
 #include "ui/MonitorWindow.h"
 #include "ui/MoveStatus.h"
@@ -38,9 +40,7 @@ constexpr int kStatusMargin = 18;  // the status bar's own margins around its me
 
 const std::string kPortCaption = "COM";
 const char* const kPortClosed = QT_TRANSLATE_NOOP("Palvek", "シリアルポートを閉じました");
-const char* const kPortUnusable = QT_TRANSLATE_NOOP("Palvek", "選択のポートは使用できません");
 const char* const kPortReady = QT_TRANSLATE_NOOP("Palvek", "%1 設定完了");
-const char* const kPortDenied = QT_TRANSLATE_NOOP("Palvek", "このポートを開く権限がありません。");
 const char* const kNotPermittedMark = QT_TRANSLATE_NOOP("Palvek", " (権限なし)");
 const char* const kNoPermittedPort =
     QT_TRANSLATE_NOOP("Palvek", "開けるポートがありません (権限なし)");
@@ -49,10 +49,6 @@ const char* const kPortsDenied =
 const char* const kLinkBusy = QT_TRANSLATE_NOOP("Palvek", "別の通信が実行中です");
 const char* const kWriteQuestion =
     QT_TRANSLATE_NOOP("Palvek", "サーボのIDと通信速度を書き換えます。よろしいですか？");
-// Ends the message of a port that will not open or a board that does not answer.
-std::string DoctorLine(const std::string& port) {
-  return "palvekctl doctor --port " + port;
-}
 
 QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -67,51 +63,9 @@ std::string NameOf(const QVariant& data) {
   return data.toByteArray().toStdString();
 }
 
-// What would let this user open a serial device, as the device's mode, owner and group tell.
-std::string AccessFix(const AccessAdvice& access) {
-  const QString group = Utf8(access.group);
-  switch (access.kind) {
-    case AccessAdvice::Kind::JoinGroup:
-      return Tr(QT_TRANSLATE_NOOP("Palvek",
-                                  "デバイスのグループ %1 に参加して (sudo usermod -aG "
-                                  "%1 $USER)、ログインし直してください。"))
-          .arg(group)
-          .toStdString();
-    case AccessAdvice::Kind::LogInAgain:
-      return Tr(QT_TRANSLATE_NOOP("Palvek",
-                                  "このユーザーはデバイスのグループ %1 "
-                                  "に参加していますが、このログインは参加する前に始まっていま"
-                                  "す。ログインし直してください。"))
-          .arg(group)
-          .toStdString();
-    case AccessAdvice::Kind::Restricted:
-      return Tr(QT_TRANSLATE_NOOP(
-                    "Palvek",
-                    "デバイスのモード (%1、所有者 %2、グループ %3) ではどのグループからも開けませ"
-                    "ん。udev ルールでグループに読み書きを許可し (例: GROUP=\"%4\", "
-                    "MODE=\"0660\")、そのグループに参加してログインし直してください。"))
-          .arg(Utf8(access.mode), Utf8(access.owner), group, Utf8(access.serialGroup))
-          .toStdString();
-    case AccessAdvice::Kind::Unknown:
-      break;
-  }
-  return TrText(QT_TRANSLATE_NOOP("Palvek",
-                                  "シリアルポートを開けるグループ (多くのシステムでは dialout、"
-                                  "一部では uucp) に参加して、ログインし直してください。"));
-}
-
-// A line naming the programs that hold the port, so that the user knows what to close; empty
-// when the opener found none.
-std::string HoldersLine(const OpenError& why) {
-  std::string line;
-  for (const std::string& holder : why.holders)
-    line += (line.empty() ? TrText(QT_TRANSLATE_NOOP("Palvek", "\n使用中のプログラム: ")) : ", ") +
-            holder;
-  for (const StaleLock& lock : why.staleLocks)
-    line += Tr(QT_TRANSLATE_NOOP("Palvek", "\n古いロックファイル: %1 (%2 はポートを開いていません)"))
-                .arg(Utf8(lock.path), Utf8(lock.owner))
-                .toStdString();
-  return line;
+// The tool tip's line for a port this user may not open, and what would let them.
+std::string DeniedText(const AccessAdvice& access) {
+  return Text(PortText::WindowDenied, UiLanguage(), {WindowAccessFixText(access, UiLanguage())});
 }
 
 // Whether two port names open the same device: equal COMn numbers, or paths that lead to one
@@ -452,7 +406,7 @@ void MainWindow::RebuildPortList() {
         target && !item.pinned && portDenied ? portDenied(PortDevicePath(*target)) : std::nullopt;
     if (denied) {
       text += TrText(kNotPermittedMark);
-      tip += (tip.empty() ? "" : "\n") + TrText(kPortDenied) + AccessFix(*denied);
+      tip += (tip.empty() ? "" : "\n") + DeniedText(*denied);
     }
     portList->addItem(Utf8(text), NameData(item.name));
     if (!tip.empty()) portList->setItemData(portList->count() - 1, Utf8(tip), Qt::ToolTipRole);
@@ -464,8 +418,9 @@ void MainWindow::RebuildPortList() {
   if (allDenied) {
     portList->addItem(Tr(kNoPermittedPort), QByteArray());
     const int hint = portList->count() - 1;
-    portList->setItemData(hint, Utf8(TrText(kPortsDenied) + AccessFix(*allDenied)),
-                          Qt::ToolTipRole);
+    portList->setItemData(
+        hint, Utf8(TrText(kPortsDenied) + WindowAccessFixText(*allDenied, UiLanguage())),
+        Qt::ToolTipRole);
     if (auto* model = qobject_cast<QStandardItemModel*>(portList->model())) {
       model->item(hint)->setFlags(Qt::NoItemFlags);
     }
@@ -507,32 +462,28 @@ void MainWindow::OnPortListCloseUp() {
   const std::optional<PortTarget> target = portList->currentIndex() < 0
                                                ? std::nullopt
                                                : PortTargetForItem(NameOf(portList->currentData()));
-  OpenError why;  // stays None for an item that names no port, or a failure after the open
+  std::optional<OpenFailure> failure;  // stays empty for an item that names no port
   bool opened = false;
   if (target) {
     try {
       OpenPortTarget(comm, *target);
       opened = true;
-    } catch (const ECommError& error) {
-      why = error.OpenFailure();
+    } catch (const std::exception& error) {
+      failure = OpenFailureOf(error, PortDevicePath(*target), [this](const std::string& path) {
+        return portDenied ? portDenied(path).value_or(AccessAdvice{}) : AccessAdvice{};
+      });
     } catch (...) {
       // Nothing that says why: the port is reported unusable all the same.
+      failure = OpenFailure{};
     }
   }
   if (!opened) {
     // Selection and port agree: nothing usable is open.
     comm.Close();
     if (portList->count() > 0) portList->setCurrentIndex(0);
-    std::string unusable = TrText(kPortUnusable);
-    if (why.kind == OpenErrorKind::Denied) {
-      // Why is known; the device's mode, owner and group say only what would help.
-      const std::optional<AccessAdvice> access =
-          target && portDenied ? portDenied(PortDevicePath(*target)) : std::nullopt;
-      unusable += "\n" + TrText(kPortDenied) + AccessFix(access.value_or(AccessAdvice{}));
-    }
-    ShowMessage(
-        unusable + HoldersLine(why) + (target ? "\n" + DoctorLine(target->displayName) : ""),
-        kPortCaption);
+    ShowMessage(failure ? failure->WindowText(UiLanguage(), target->displayName)
+                        : Text(PortText::WindowUnusable, UiLanguage()),
+                kPortCaption);
     return;
   }
   openedPort_ = target->displayName;
@@ -586,7 +537,7 @@ Language MainWindow::TextLanguage() const {
 }
 
 std::string MainWindow::NoBoardAdvice() const {
-  return openedPort_.empty() ? std::string() : DoctorLine(openedPort_);
+  return openedPort_.empty() ? std::string() : DoctorCommandFor(openedPort_);
 }
 
 void MainWindow::ShowMessage(const std::string& text, const std::string& caption) {

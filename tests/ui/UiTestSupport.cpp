@@ -14,6 +14,7 @@
 #include "servo/FailureTexts.h"
 #include "servo/OutcomeTexts.h"
 #include "servo/StepLabels.h"
+#include "text/PortTexts.h"
 #include "ui/UiLanguage.h"
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -91,6 +92,14 @@ Pairs EnglishPieces() {
         FailureSentence(static_cast<Failure>(failure), Language::English, ReadNamed::Button));
   }
   add(AlreadySetText("%1", Language::Japanese), AlreadySetText("%1", Language::English));
+  // The box of a port that will not open, and the tool tips of ports this user may not open.
+  for (const PortText text :
+       {PortText::WindowUnusable, PortText::WindowDenied, PortText::WindowHolders,
+        PortText::WindowStaleLock, PortText::WindowAccessLogInAgain,
+        PortText::WindowAccessUsualGroups, PortText::AccessJoinGroup, PortText::AccessRestricted}) {
+    add(Text(text, Language::Japanese, {"%1", "%2", "%3", "%4"}),
+        Text(text, Language::English, {"%1", "%2", "%3", "%4"}));
+  }
   // Longest first, so that a text is replaced whole before any shorter text inside it.
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });

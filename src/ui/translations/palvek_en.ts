@@ -34,10 +34,6 @@ Simulated servo: %2</translation>
         <translation>The serial port is closed</translation>
     </message>
     <message>
-        <source>選択のポートは使用できません</source>
-        <translation>The selected port cannot be used</translation>
-    </message>
-    <message>
         <source>%1 設定完了</source>
         <translation>%1 is ready</translation>
     </message>
@@ -56,18 +52,6 @@ Simulated servo: %2</translation>
     <message>
         <source>サーボのIDと通信速度を書き換えます。よろしいですか？</source>
         <translation>The servo&apos;s ID and speed will be rewritten. Go ahead?</translation>
-    </message>
-    <message>
-        <source>
-使用中のプログラム: </source>
-        <translation>
-Programs using it: </translation>
-    </message>
-    <message>
-        <source>
-古いロックファイル: %1 (%2 はポートを開いていません)</source>
-        <translation>
-Stale lock file: %1 (%2 does not have the port open)</translation>
     </message>
     <message>
         <source>TarnelでサーボID書き換え Ver.1.1.0</source>
@@ -118,28 +102,8 @@ Stale lock file: %1 (%2 does not have the port open)</translation>
         <translation>Move position</translation>
     </message>
     <message>
-        <source>このポートを開く権限がありません。</source>
-        <translation>You may not open this port. </translation>
-    </message>
-    <message>
         <source>このユーザーにはシリアルポートを開く権限がありません。</source>
         <translation>This user may not open serial ports. </translation>
-    </message>
-    <message>
-        <source>デバイスのグループ %1 に参加して (sudo usermod -aG %1 $USER)、ログインし直してください。</source>
-        <translation>Join the device&apos;s group, %1 (sudo usermod -aG %1 $USER), and log in again.</translation>
-    </message>
-    <message>
-        <source>このユーザーはデバイスのグループ %1 に参加していますが、このログインは参加する前に始まっています。ログインし直してください。</source>
-        <translation>This user is in the device&apos;s group, %1, but this login began before joining it: log out and in again.</translation>
-    </message>
-    <message>
-        <source>デバイスのモード (%1、所有者 %2、グループ %3) ではどのグループからも開けません。udev ルールでグループに読み書きを許可し (例: GROUP=&quot;%4&quot;, MODE=&quot;0660&quot;)、そのグループに参加してログインし直してください。</source>
-        <translation>The device&apos;s mode (%1, owner %2, group %3) lets no group open it: have a udev rule give a group read and write access (e.g. GROUP=&quot;%4&quot;, MODE=&quot;0660&quot;), then join that group and log in again.</translation>
-    </message>
-    <message>
-        <source>シリアルポートを開けるグループ (多くのシステムでは dialout、一部では uucp) に参加して、ログインし直してください。</source>
-        <translation>Join the group that may open serial ports (dialout on most systems, uucp on some) and log in again.</translation>
     </message>
     <message>
         <source>ID %1: サーボが応答しません</source>
