@@ -43,11 +43,6 @@ class PortProbe {
     // Opened at the first rate, so that a rate the adapter refuses shows as that rate's own
     // problem rather than as a port that does not open.
     comm_.SetBitRate(board::kProbeRates[0]);
-    if (target.devicePath.empty()) {
-      comm_.SetPortNo(target.portNo);
-    } else {
-      comm_.SetDevicePath(target.devicePath);
-    }
     if (!Open(target)) return;
     try {
       std::vector<int> rates;
@@ -67,7 +62,7 @@ class PortProbe {
  private:
   bool Open(const PortTarget& target) {
     try {
-      comm_.Open();
+      OpenPortTarget(comm_, target);
       checks_.push_back(
           {"open", CheckStatus::Ok,
            T("開けました。他のプログラムは使っていません", "opened, and no other program uses it"),
