@@ -1,6 +1,9 @@
 // The system-independent half of SerialPorts.h; ListSystemPorts lives in the system's folder.
 #include "ports/SerialPorts.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "ports/PortList.h"
 #include "serial/CommX.h"
 #include "serial/ControlEscapes.h"
@@ -26,6 +29,25 @@ std::optional<PortTarget> PortTargetForItem(const std::string& item) {
   // escaped, as holder names are, so that none reaches a terminal raw.
   t.displayName = EscapeControls(item);
   return t;
+}
+
+// Paths are compared by where their links lead, as the standard library cannot compare devices.
+bool SamePort(const std::string& a, const std::string& b) {
+  const std::optional<PortTarget> first = PortTargetForItem(a);
+  const std::optional<PortTarget> second = PortTargetForItem(b);
+  if (!first || !second) return false;
+  if (first->devicePath.empty() || second->devicePath.empty()) {
+    return first->devicePath.empty() && second->devicePath.empty() &&
+           first->portNo == second->portNo;
+  }
+  if (first->devicePath == second->devicePath) return true;
+  std::error_code error;
+  const std::filesystem::path firstLeadsTo =
+      std::filesystem::weakly_canonical(first->devicePath, error);
+  if (error) return false;
+  const std::filesystem::path secondLeadsTo =
+      std::filesystem::weakly_canonical(second->devicePath, error);
+  return !error && firstLeadsTo == secondLeadsTo;
 }
 
 std::string PortDevicePath(const PortTarget& target) {

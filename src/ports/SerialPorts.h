@@ -33,6 +33,10 @@ struct PortTarget {
 // whole number ("COMX", "COM-1", "COM 3").
 std::optional<PortTarget> PortTargetForItem(const std::string& item);
 
+// Whether two port-list items open the same device: equal COM<n> numbers, or paths that lead to
+// one device through symbolic links (a /dev/serial/by-id link and its /dev/ttyUSB0).
+bool SamePort(const std::string& a, const std::string& b);
+
 // The device path the target opens: its own, or for a COM<n> name the system's path for port n.
 std::string PortDevicePath(const PortTarget& target);
 

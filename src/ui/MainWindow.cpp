@@ -8,8 +8,6 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 #include "board/BoardLine.h"
 #include "ports/OpenFailure.h"
@@ -66,27 +64,6 @@ std::string NameOf(const QVariant& data) {
 // The tool tip's line for a port this user may not open, and what would let them.
 std::string DeniedText(const AccessAdvice& access) {
   return Text(PortText::WindowDenied, UiLanguage(), {WindowAccessFixText(access, UiLanguage())});
-}
-
-// Whether two port names open the same device: equal COMn numbers, or paths that lead to one
-// device through symbolic links (a /dev/serial/by-id link and its /dev/ttyUSB0). Paths are
-// compared by where their links lead, as the standard library cannot compare devices.
-bool SamePort(const std::string& a, const std::string& b) {
-  const std::optional<PortTarget> first = PortTargetForItem(a);
-  const std::optional<PortTarget> second = PortTargetForItem(b);
-  if (!first || !second) return false;
-  if (first->devicePath.empty() || second->devicePath.empty()) {
-    return first->devicePath.empty() && second->devicePath.empty() &&
-           first->portNo == second->portNo;
-  }
-  if (first->devicePath == second->devicePath) return true;
-  std::error_code error;
-  const std::filesystem::path firstLeadsTo =
-      std::filesystem::weakly_canonical(first->devicePath, error);
-  if (error) return false;
-  const std::filesystem::path secondLeadsTo =
-      std::filesystem::weakly_canonical(second->devicePath, error);
-  return !error && firstLeadsTo == secondLeadsTo;
 }
 
 // Rows of the dropped-down lists are exactly as high as the layout says.
