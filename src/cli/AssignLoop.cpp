@@ -4,6 +4,7 @@
 
 #include "board/ReceiveTimeout.h"
 #include "cli/CliRun.h"
+#include "cli/FailureReasons.h"
 #include "cli/LineLoss.h"
 #include "servo/Failures.h"
 #include "servo/ServoAddress.h"
@@ -230,12 +231,12 @@ AssignLoop::Given AssignLoop::Give(const Seen& servo, int id, int speed) {
   const std::optional<FailureOutcome> failed =
       written.ok() ? CheckOutcome(check, id, speed, msgs_.language(), DeviceProbe())
                    : FailureOf(written);
-  if (failed && failed->status == FailureOutcome::Status::PortError) {
+  if (failed && PortFailed(failed->failure)) {
     EndWithFailure(*failed);
     return Given::Ended;
   }
   if (failed) {
-    record.reason = failed->reason;
+    record.reason = ReasonKey(failed->failure);
     record.message = failed->message;
     record.left = failed->left;
     // A check that could not be made is the same as write --verify makes of it: written, not
@@ -263,8 +264,8 @@ void AssignLoop::End(AssignOutcome::End end) {
 
 void AssignLoop::EndWithFailure(const FailureOutcome& failure) {
   End(AssignOutcome::End::Failed);
-  outcome_.status = ExitStatusOf(failure);
-  outcome_.reason = failure.reason;
+  outcome_.status = ExitStatusOf(failure.failure);
+  outcome_.reason = ReasonKey(failure.failure);
   outcome_.message = failure.message;
   outcome_.left = failure.left;
 }

@@ -13,6 +13,7 @@
 #include "cli/Console.h"
 #include "cli/DoctorCommand.h"
 #include "cli/FailureJson.h"
+#include "cli/FailureReasons.h"
 #include "cli/ForgetCommand.h"
 #include "cli/InterruptDeferral.h"
 #include "cli/Json.h"
@@ -40,25 +41,6 @@
 namespace palvek::cli {
 
 namespace {
-
-const char* ReasonKey(OpenFailureKind kind) {
-  switch (kind) {
-    case OpenFailureKind::Absent:
-    case OpenFailureKind::LinkLoop:
-      return "port_absent";
-    case OpenFailureKind::Busy:
-      return "port_busy";
-    case OpenFailureKind::Denied:
-      return "port_denied";
-    case OpenFailureKind::Refused:
-      return "port_refused";
-    case OpenFailureKind::Unusable:
-    case OpenFailureKind::NotSerial:
-    case OpenFailureKind::OwnTerminal:
-      return "port_unusable";
-  }
-  return "port_error";
-}
 
 class Runner {
  public:
@@ -110,7 +92,7 @@ class Runner {
       json.Add("ok", false);
       Print(AddFailure(json, outcome).Text());
     }
-    return ExitStatusOf(outcome);
+    return ExitStatusOf(outcome.failure);
   }
 
   int Fail(int status, const std::string& reason, const std::string& message) {
@@ -352,10 +334,6 @@ class Runner {
 };
 
 }  // namespace
-
-int ExitStatusOf(const FailureOutcome& failure) {
-  return failure.status == FailureOutcome::Status::PortError ? kExitPortError : kExitFailed;
-}
 
 // What became of the command, once its output is known to have been written or not: output a
 // script was to read and did not get turns success into a failure of its own.

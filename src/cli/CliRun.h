@@ -34,9 +34,6 @@ struct CliEnvironment {
   LocaleEncoding encoding = {};
 };
 
-// The exit status a failure ends palvekctl with.
-int ExitStatusOf(const FailureOutcome& failure);
-
 // args: the arguments after the program name.
 int RunCli(const std::vector<std::string>& args, const CliEnvironment& env);
 

@@ -1,5 +1,6 @@
 #include "cli/FailureJson.h"
 
+#include "cli/FailureReasons.h"
 #include "servo/SpeedTable.h"
 
 namespace palvek::cli {
@@ -28,7 +29,7 @@ constexpr const char* kNull = "null";
 }  // namespace
 
 JsonObject& AddFailure(JsonObject& json, const FailureOutcome& failure) {
-  json.Add("error", failure.message).Add("reason", failure.reason);
+  json.Add("error", failure.message).Add("reason", ReasonKey(failure.failure));
   // The write itself was made; only its check was not.
   if (failure.failure == Failure::VerifyNotMade) json.Add("result", "written");
   if (failure.left) AddServoLeft(json, *failure.left);

@@ -21,52 +21,19 @@ bool Disturbed(const Exchange& exchange) {
          exchange.verdict == V::BadChecksum;
 }
 
-const char* Reason(Failure failure) {
-  switch (failure) {
-    case Failure::NoBoard:
-      return "no_board";
-    case Failure::BoardStartFailed:
-      return "board_start_failed";
-    case Failure::NoServo:
-      return "no_servo";
-    case Failure::BoardStopped:
-      return "board_stopped";
-    case Failure::ServoChanged:
-      return "servo_changed";
-    case Failure::WriteIncomplete:
-      return "write_incomplete";
-    case Failure::BusSpeedNotSwitched:
-      return "bus_speed_not_switched";
-    case Failure::VerifyMismatch:
-      return "verify_mismatch";
-    case Failure::VerifyNotMade:
-      return "verify_not_made";
-    case Failure::MoveNotAnswered:
-    case Failure::MoveServoSilent:
-      return "move_not_answered";
-    case Failure::LineLost:  // to a script, a port that went away is one more way a line fails
-    case Failure::LineError:
-      return "line_error";
-    case Failure::RateRefused:
-      return "rate_refused";
-    case Failure::PortClosed:  // palvekctl opens its port before any operation
-      return "port_closed";
-  }
-  return "failed";
-}
-
 FailureOutcome Outcome(Failure failure, std::string message) {
   FailureOutcome outcome;
   outcome.failure = failure;
-  const bool port = failure == Failure::LineLost || failure == Failure::LineError ||
-                    failure == Failure::RateRefused;
-  outcome.status = port ? FailureOutcome::Status::PortError : FailureOutcome::Status::Failed;
-  outcome.reason = Reason(failure);
   outcome.message = std::move(message);
   return outcome;
 }
 
 }  // namespace
+
+bool PortFailed(Failure failure) {
+  return failure == Failure::LineLost || failure == Failure::LineError ||
+         failure == Failure::RateRefused;
+}
 
 std::optional<ServoLeft> WriteLeft(const OperationResult& write) {
   // A servo that changed while the question was open is not the one found: what it holds is
@@ -175,7 +142,7 @@ std::optional<FailureOutcome> CheckOutcome(const OperationResult& check, int id,
   if (check.ok() && check.id == id && check.speedIndex == speedIndex) return std::nullopt;
   if (!check.ok()) {
     const FailureOutcome failed = OperationOutcome(check, language, deviceGone);
-    if (failed.status == FailureOutcome::Status::PortError) return failed;
+    if (PortFailed(failed.failure)) return failed;
     // Only a search the board answered throughout says that no servo holds what was written: a
     // reply that did not come whole may have been the very one the servo answered.
     const auto disturbed = std::find_if(check.exchanges.begin(), check.exchanges.end(), Disturbed);

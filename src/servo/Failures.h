@@ -65,16 +65,14 @@ Failure ReadOrWriteFailure(const OperationResult& result);
 // A move that was not done: move is what MovePosition returned.
 Failure MoveFailure(const OperationResult& move);
 
+// Whether the port itself failed under the operation (its device lost, the serial component
+// raised, a bit rate refused), rather than the board or the servo.
+bool PortFailed(Failure failure);
+
 // A failure as palvekctl ends on it, or reports a servo of its assign run that was not given
 // its ID.
 struct FailureOutcome {
-  // Its exit status: the board or the servo did not answer as needed, or the port failed under
-  // the operation.
-  enum class Status { Failed, PortError };
-
   Failure failure = Failure::NoServo;
-  Status status = Status::Failed;
-  std::string reason;   // the JSON reason: "no_servo", "line_error", ...
   std::string message;  // palvekctl's words, with the step the operation stopped at
   // A write that had found its servo: what it left the servo with (the message says it too).
   std::optional<ServoLeft> left;

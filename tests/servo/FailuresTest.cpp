@@ -211,8 +211,6 @@ TEST(FailuresTest, AWriteThatHeardAnotherServoAfterTheQuestionSaysWhatAnswered) 
                  Record(board::kServoSendCommand, V::Declined)};
   FailureOutcome outcome = OperationOutcome(r, Language::English);
   EXPECT_EQ(outcome.failure, Failure::ServoChanged);
-  EXPECT_EQ(outcome.status, FailureOutcome::Status::Failed);
-  EXPECT_EQ(outcome.reason, "servo_changed");
   EXPECT_EQ(outcome.message,
             "asked again just before writing, no servo answered at 625k, where ID 5 was found. "
             "Nothing was written; run write again.");
@@ -227,8 +225,7 @@ TEST(FailuresTest, AWriteThatHeardAnotherServoAfterTheQuestionSaysWhatAnswered) 
 
 // A lost line goes before the serial component's error, and that before the exchanges; the
 // device is asked whether it went away only after an error, as asking reads from it.
-TEST(FailuresTest, AFailedOperationIsToldInOneOrderWithItsStatusAndReason) {
-  using Status = FailureOutcome::Status;
+TEST(FailuresTest, AFailedOperationIsToldInOneOrder) {
   struct Case {
     const char* what;
     bool lineLost;
@@ -236,24 +233,16 @@ TEST(FailuresTest, AFailedOperationIsToldInOneOrderWithItsStatusAndReason) {
     std::optional<bool> deviceGone;  // the probe's answer; nothing: no probe given
     bool rateRefused;
     Failure expected;
-    Status status;
-    const char* reason;
     int probes;
   };
   const Case cases[] = {
-      {"lost line with an error", true, "timeout", true, false, Failure::LineLost,
-       Status::PortError, "line_error", 0},
-      {"error on a device that went", false, "timeout", true, false, Failure::LineLost,
-       Status::PortError, "line_error", 1},
-      {"error on a device still there", false, "timeout", false, false, Failure::LineError,
-       Status::PortError, "line_error", 1},
-      {"error, nobody asked", false, "timeout", std::nullopt, false, Failure::LineError,
-       Status::PortError, "line_error", 0},
-      {"rate refused on a device still there", false, "rate", false, true, Failure::RateRefused,
-       Status::PortError, "rate_refused", 1},
-      {"rate refused by a device that went", false, "rate", true, true, Failure::LineLost,
-       Status::PortError, "line_error", 1},
-      {"silent board", false, "", false, false, Failure::NoBoard, Status::Failed, "no_board", 0},
+      {"lost line with an error", true, "timeout", true, false, Failure::LineLost, 0},
+      {"error on a device that went", false, "timeout", true, false, Failure::LineLost, 1},
+      {"error on a device still there", false, "timeout", false, false, Failure::LineError, 1},
+      {"error, nobody asked", false, "timeout", std::nullopt, false, Failure::LineError, 0},
+      {"rate refused on a device still there", false, "rate", false, true, Failure::RateRefused, 1},
+      {"rate refused by a device that went", false, "rate", true, true, Failure::LineLost, 1},
+      {"silent board", false, "", false, false, Failure::NoBoard, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,8 +261,6 @@ TEST(FailuresTest, AFailedOperationIsToldInOneOrderWithItsStatusAndReason) {
     }
     const FailureOutcome outcome = OperationOutcome(r, Language::English, probe);
     EXPECT_EQ(outcome.failure, c.expected);
-    EXPECT_EQ(outcome.status, c.status);
-    EXPECT_EQ(outcome.reason, c.reason);
     EXPECT_EQ(probes, c.probes);
     EXPECT_EQ(OperationFailure(r, probe), c.expected);
   }
@@ -335,7 +322,6 @@ TEST(FailuresTest, ACheckReadFailsUnlessItFindsWhatWasWritten) {
   const auto other = CheckOutcome(found, 4, 1, Language::English);
   ASSERT_TRUE(other);
   EXPECT_EQ(other->failure, Failure::VerifyMismatch);
-  EXPECT_EQ(other->status, FailureOutcome::Status::Failed);
   EXPECT_EQ(other->message,
             "verification failed: expected ID 4 625k, the servo answered ID 3 625k");
 
@@ -346,7 +332,7 @@ TEST(FailuresTest, ACheckReadFailsUnlessItFindsWhatWasWritten) {
                     Record(board::kServoSendCommand, Exchange::Verdict::Declined)};
   const auto missing = CheckOutcome(none, 4, 1, Language::English);
   ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->reason, "verify_mismatch");
+  EXPECT_EQ(missing->failure, Failure::VerifyMismatch);
   EXPECT_EQ(missing->message,
             "verification failed: expected ID 4 625k, but no servo answered the check read");
 
@@ -366,8 +352,6 @@ TEST(FailuresTest, ACheckReadFailsUnlessItFindsWhatWasWritten) {
     const auto notMade = CheckOutcome(disturbed, 4, 1, Language::English);
     ASSERT_TRUE(notMade);
     EXPECT_EQ(notMade->failure, Failure::VerifyNotMade);
-    EXPECT_EQ(notMade->reason, "verify_not_made");
-    EXPECT_EQ(notMade->status, FailureOutcome::Status::Failed);
     EXPECT_EQ(notMade->message, std::string("ID 4 625k written, but the check read could not be "
                                             "made: ") +
                                     d.why + ". Run read to check the servo.");
@@ -377,7 +361,6 @@ TEST(FailuresTest, ACheckReadFailsUnlessItFindsWhatWasWritten) {
   const auto lost = CheckOutcome(none, 4, 1, Language::English);
   ASSERT_TRUE(lost);
   EXPECT_EQ(lost->failure, Failure::LineLost);
-  EXPECT_EQ(lost->status, FailureOutcome::Status::PortError);
 }
 
 }  // namespace
