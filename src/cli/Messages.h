@@ -9,7 +9,7 @@
 #include "ports/PortPermission.h"
 #include "servo/FailureTexts.h"
 #include "text/Language.h"
-#include "servo/StepLabels.h"
+#include "text/StepLabels.h"
 
 namespace palvek::cli {
 

@@ -22,7 +22,7 @@
 #include "servo/OperationHost.h"
 #include "servo/ProgressSink.h"
 #include "servo/ServoCommands.h"
-#include "servo/StepLabels.h"
+#include "text/StepLabels.h"
 
 namespace palvek {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "servo/OutcomeTexts.h"
-#include "servo/StepLabels.h"
+#include "text/StepLabels.h"
 #include "ui/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageService.h"

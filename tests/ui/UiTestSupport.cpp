@@ -13,8 +13,8 @@
 
 #include "servo/FailureTexts.h"
 #include "servo/OutcomeTexts.h"
-#include "servo/StepLabels.h"
 #include "text/PortTexts.h"
+#include "text/StepLabels.h"
 #include "ui/UiLanguage.h"
 
 extern "C" const char* __lsan_default_suppressions() {

@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "servo/StepLabels.h"
+#include "text/StepLabels.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BesideWindow.h"
 #include "ui/SpeedButtonIcons.h"

@@ -1,4 +1,4 @@
-#include "servo/StepLabels.h"
+#include "text/StepLabels.h"
 
 #include <array>
 #include <cstddef>
