@@ -179,10 +179,7 @@ std::string VerifyNotMadeText(int id, const std::string& speed, const std::strin
   const bool ja = language == Language::Japanese;
   const std::string written = "ID " + std::to_string(id) + " " + speed;
   // A failure's own text ends its sentence already.
-  const std::string stop = ja ? "。" : ".";
-  const bool ended =
-      why.size() >= stop.size() && why.compare(why.size() - stop.size(), stop.size(), stop) == 0;
-  const std::string reason = ended ? why : why + stop;
+  const std::string reason = EndSentence(why, language);
   return ja ? written + " を書き込みましたが、確認の読取ができませんでした: " + reason +
                   "read で確認してください。"
             : written + " written, but the check read could not be made: " + reason +
@@ -309,23 +306,8 @@ std::string ServoLeftText(const ServoLeft& left, Language language, ReadNamed re
   return JoinSentences(text, again, language);
 }
 
-std::string JoinSentences(const std::string& first, const std::string& second, Language language) {
-  if (first.empty()) return second;
-  static const std::string kJapaneseStop = "。";
-  const bool stopped =
-      first.size() >= kJapaneseStop.size() &&
-      first.compare(first.size() - kJapaneseStop.size(), kJapaneseStop.size(), kJapaneseStop) == 0;
-  return first + (language == Language::Japanese && stopped ? "" : " ") + second;
-}
-
 std::string FailureSentence(Failure failure, Language language, ReadNamed read) {
   return SentenceCase(FailureText(failure, language, read));
-}
-
-std::string SentenceCase(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-    text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  return text;
 }
 
 }  // namespace palvek

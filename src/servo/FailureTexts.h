@@ -7,6 +7,7 @@
 
 #include "servo/Failures.h"
 #include "text/Language.h"
+#include "text/Sentences.h"
 
 namespace palvek {
 
@@ -47,12 +48,8 @@ std::string MoveServoSilentText(int id, bool everySpeed, Language language);
 // What a failed write left its servo with (WriteLeft), and, where the servo was changed, how to
 // finish the write: the same write again finds the servo however far this one got.
 std::string ServoLeftText(const ServoLeft& left, Language language, ReadNamed read);
-// Two sentences as one text: Japanese sentences end in their own stop, English ones take a space.
-std::string JoinSentences(const std::string& first, const std::string& second, Language language);
-// The same reason standing on a line of its own, as under the desktop program's outcome: the
-// English begins with a capital, where palvekctl's follows "palvekctl: ".
+// The same reason standing on a line of its own, as under the desktop program's outcome
+// (SentenceCase).
 std::string FailureSentence(Failure failure, Language language, ReadNamed read);
-// Any such text standing on a line of its own.
-std::string SentenceCase(std::string text);
 
 }  // namespace palvek
