@@ -1,6 +1,7 @@
 // Why an operation failed, in the user's words: which failure it was and what to check. The one
 // wording of each reason, shown by the desktop program under its failure message and by
-// palvekctl in its error line.
+// palvekctl in its error line. The words are text/ReasonTexts' rows; this is where a failure
+// picks its row and the values that go into it.
 #pragma once
 
 #include <string>
