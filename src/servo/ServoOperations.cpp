@@ -6,8 +6,8 @@
 
 #include "board/ScopedFlag.h"
 #include "servo/FailureTexts.h"
-#include "servo/OutcomeTexts.h"
 #include "servo/SpeedTable.h"
+#include "text/OutcomeTexts.h"
 
 namespace palvek {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "servo/OutcomeTexts.h"
+#include "text/OutcomeTexts.h"
 #include "text/StepLabels.h"
 #include "ui/Fonts.h"
 #include "ui/MainWindow.h"

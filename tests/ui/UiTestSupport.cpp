@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "servo/FailureTexts.h"
-#include "servo/OutcomeTexts.h"
+#include "text/OutcomeTexts.h"
 #include "text/PortTexts.h"
 #include "text/StepLabels.h"
 #include "ui/UiLanguage.h"

@@ -15,8 +15,8 @@
 #include <functional>
 #include <optional>
 
-#include "text/StepLabels.h"
 #include "tests/ui/UiTestSupport.h"
+#include "text/StepLabels.h"
 #include "ui/BesideWindow.h"
 #include "ui/SpeedButtonIcons.h"
 #include "ui/UiLanguage.h"

@@ -1,4 +1,4 @@
-#include "servo/OutcomeTexts.h"
+#include "text/OutcomeTexts.h"
 
 #include <array>
 #include <cstddef>
