@@ -3,7 +3,9 @@
 // labels.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "text/Language.h"
 
@@ -22,9 +24,12 @@ enum class OutcomeText {
   NothingWritten,
   NoRomImage,     // the two fetches of the ROM image disagreed
   FillNotStored,  // the reply area's fill did not read back
+  AlreadySet,     // {0}: the servo's ID and speed, as ServoStateText words them
 };
 
-std::string Text(OutcomeText text, Language language);
+// The text in language, with values in its gaps.
+std::string Text(OutcomeText text, Language language,
+                 std::initializer_list<std::string_view> values = {});
 
 // A write that found the servo with the ID and speed given: state as ServoStateText words it.
 std::string AlreadySetText(const std::string& state, Language language);

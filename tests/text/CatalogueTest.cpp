@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "text/OutcomeTexts.h"
 #include "text/PortTexts.h"
 #include "text/ReasonTexts.h"
 #include "text/StepLabels.h"
@@ -41,6 +42,7 @@ const Catalogue kCatalogues[] = {
     Of("PortText", PortText::WindowStaleLock,
        {static_cast<int>(PortText::SentenceGap)}),  // a Japanese sentence takes no space
     Of("ReasonText", ReasonText::FinishWriteButton),
+    Of("OutcomeText", OutcomeText::AlreadySet),
     {"StepKind",
      static_cast<int>(StepKind::SendRomWrite) + 1,
      [](int row, Language language) {
