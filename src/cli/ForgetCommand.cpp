@@ -5,6 +5,7 @@
 #include "ports/AdapterKey.h"
 #include "ports/PortMemory.h"
 #include "serial/ControlEscapes.h"
+#include "text/CliTexts.h"
 
 namespace palvek::cli {
 
@@ -23,7 +24,6 @@ int Failed(const std::string& message, const char* reason, Console& console, boo
 }  // namespace
 
 int RunForget(const CliOptions& options, Language language, Console& console, Output& out) {
-  const bool ja = language == Language::Japanese;
   PortMemory memory = PortMemory::ForUser();
   PortMemory::Forgot forgot = PortMemory::Forgot::Something;
   if (options.port.empty()) {
@@ -36,25 +36,20 @@ int RunForget(const CliOptions& options, Language language, Console& console, Ou
   }
   if (forgot == PortMemory::Forgot::Nothing) {
     const std::string port = EscapeControls(options.port);
-    return Failed(
-        ja ? port + " について覚えている情報はありません" : "nothing is remembered of " + port,
-        "not_remembered", console, options.json, out);
+    return Failed(Text(CliText::NothingRemembered, language, {port}), "not_remembered", console,
+                  options.json, out);
   }
   if (forgot == PortMemory::Forgot::Unwritable) {
-    return Failed(ja ? "記憶したポートの情報を消せませんでした (" + memory.FilePath() + ")"
-                     : "could not clear what is remembered in " + memory.FilePath(),
-                  "state_unwritable", console, options.json, out);
+    return Failed(Text(CliText::StateUnwritable, language, {memory.FilePath()}), "state_unwritable",
+                  console, options.json, out);
   }
   if (options.json) {
     out.Write(JsonObject().Add("ok", true).Text() + "\n");
   } else if (options.port.empty()) {
-    out.Write(ja ? std::string("すべてのアダプタについて覚えていた情報を消しました\n")
-                 : std::string("forgot what was remembered of every adapter\n"));
+    out.Write(Text(CliText::ForgotAll, language) + "\n");
   } else {
     const std::string port = EscapeControls(options.port);
-    out.Write(ja ? port + " について覚えていた情報 (ボード速度、サーボの速度とID) を消しました\n"
-                 : "forgot what was remembered of " + port +
-                       " (the board's rate, the servo's speed and ID)\n");
+    out.Write(Text(CliText::ForgotPort, language, {port}) + "\n");
   }
   return kExitOk;
 }

@@ -81,7 +81,6 @@ class Messages {
   std::string AssignAllGiven(int from, int to) const;
 
  private:
-  bool ja() const { return language_ == Language::Japanese; }
   Language language_;
 };
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "text/CliTexts.h"
 #include "text/OutcomeTexts.h"
 #include "text/PortTexts.h"
 #include "text/ReasonTexts.h"
@@ -42,6 +43,7 @@ const Catalogue kCatalogues[] = {
     Of("PortText", PortText::WindowStaleLock,
        {static_cast<int>(PortText::SentenceGap)}),  // a Japanese sentence takes no space
     Of("ReasonText", ReasonText::FinishWriteButton),
+    Of("CliText", CliText::AssignAllGiven),
     Of("OutcomeText", OutcomeText::AlreadySet),
     {"StepKind",
      static_cast<int>(StepKind::SendRomWrite) + 1,
