@@ -20,6 +20,7 @@
 #include "cli/LineLoss.h"
 #include "cli/Output.h"
 #include "ports/AdapterKey.h"
+#include "ports/CommLanguage.h"
 #include "ports/OpenFailure.h"
 #include "ports/PortChecks.h"
 #include "ports/PortList.h"
@@ -140,7 +141,7 @@ class Runner {
     PlainUiThread ui;
     TCommX comm(ui);
     comm_ = &comm;
-    comm.SetLanguage(env_.language == Language::Japanese ? clJapanese : clEnglish);
+    comm.SetLanguage(CommLanguageFor(env_.language));
     ConfigureBoardLine(comm);
     try {
       OpenPortTarget(comm, *target);

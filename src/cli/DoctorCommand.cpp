@@ -10,6 +10,7 @@
 #include "cli/CliSinks.h"
 #include "cli/DoctorReport.h"
 #include "cli/Json.h"
+#include "ports/CommLanguage.h"
 #include "ports/OpenFailure.h"
 #include "ports/PortChecks.h"
 #include "ports/SerialPorts.h"
@@ -33,7 +34,7 @@ class PortProbe {
  public:
   PortProbe(const Messages& messages, Console& console, std::vector<PortCheck>& checks)
       : msgs_(messages), console_(console), checks_(checks), comm_(ui_) {
-    comm_.SetLanguage(messages.language() == Language::Japanese ? clJapanese : clEnglish);
+    comm_.SetLanguage(CommLanguageFor(messages.language()));
   }
 
   // named: the user named this port, so a port that cannot be the board's is their problem.

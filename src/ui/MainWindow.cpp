@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "board/BoardLine.h"
+#include "ports/CommLanguage.h"
 #include "ports/OpenFailure.h"
 #include "ports/PortList.h"
 #include "ports/PortPermission.h"
@@ -133,7 +134,7 @@ MainWindow::MainWindow(MessageService& messages, PortSource ports, DeviceOpener 
 
   ConfigureBoardLine(comm);
   // The port's own errors reach the user's boxes too.
-  comm.SetLanguage(UiLanguage() == Language::Japanese ? clJapanese : clEnglish);
+  comm.SetLanguage(CommLanguageFor(UiLanguage()));
 
   CreateControls();
   OnCreated();
