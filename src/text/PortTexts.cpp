@@ -1,20 +1,14 @@
 #include "text/PortTexts.h"
 
 #include <array>
-#include <cstddef>
 
-#include "text/Fill.h"
+#include "text/Catalogue.h"
 
 namespace palvek {
 
 namespace {
 
-struct Row {
-  PortText text;
-  Wording wording;
-};
-
-constexpr std::array<Row, 29> kRows = {{
+constexpr std::array<TextRow<PortText>, 29> kRows = {{
     {PortText::Absent,
      {"ポート {0} がありません。ケーブルとポート名を確認してください (palvekctl ports で一覧)。",
       "port {0} does not exist. Check the cable and the port name (palvekctl ports lists the "
@@ -122,18 +116,12 @@ constexpr std::array<Row, 29> kRows = {{
       "Stale lock file: {0} ({1} does not have the port open)"}},
 }};
 
-// Each row stands at its text's own place, so that a text is found by its number.
-constexpr bool InOrder() {
-  for (std::size_t i = 0; i < kRows.size(); ++i)
-    if (static_cast<std::size_t>(kRows[i].text) != i) return false;
-  return static_cast<std::size_t>(PortText::WindowStaleLock) + 1 == kRows.size();
-}
-static_assert(InOrder());
+static_assert(InKeyOrder(kRows, PortText::WindowStaleLock));
 
 }  // namespace
 
 std::string Text(PortText text, Language language, std::initializer_list<std::string_view> values) {
-  return Fill(kRows[static_cast<std::size_t>(text)].wording, language, values);
+  return RowText(kRows, text, language, values);
 }
 
 std::string DoctorCommandFor(std::string_view port) {
